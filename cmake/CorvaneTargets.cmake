@@ -1,0 +1,51 @@
+# Shared build settings and the helpers every folder uses, so that no folder
+# repeats warning flags, include paths or test registration.
+
+add_library(corvane_options INTERFACE)
+target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic)
+if(CORVANE_WERROR)
+  target_compile_options(corvane_options INTERFACE -Werror)
+endif()
+if(CORVANE_SANITIZE)
+  target_compile_options(corvane_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# corvane_library(<name> <sources>...) makes the static library corvane_<name>.
+# Headers are included as "<folder>/<file>.h" from src/.
+function(corvane_library name)
+  add_library(corvane_${name} STATIC ${ARGN})
+  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(corvane_${name} PUBLIC corvane_options)
+endfunction()
+
+# corvane_test(<name> SOURCES <files>... LIBS <targets>... [GUI])
+# GUI tests run under Qt's offscreen platform.
+function(corvane_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_options GTest::gtest GTest::gmock)
+  if(NOT T_GUI)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "CORVANE_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/artifacts")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# Adds every direct subfolder of <dir> that holds a CMakeLists.txt, so that
+# parallel work on tests, benchmarks and examples never edits a shared list.
+function(corvane_add_subdirectories dir)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvane needs to build, run and test, when any is missing.
+set -euo pipefail
+
+packages=(
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git
+  qt6-base-dev libqt6svg6-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev libxml2-dev libpugixml-dev
+  xvfb xauth xdotool hyperfine
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice (a normal build with
+# warnings as errors, and one under AddressSanitizer and UndefinedBehaviorSanitizer), and
+# runs the fuzz targets briefly. Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== normal build"
+"$top/scripts/build.sh" "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
+ctest --test-dir "$top/build/release" -j "$jobs" --output-on-failure
+
+echo "== sanitizer build"
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$top/scripts/build.sh" "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
+  -DCORVANE_SANITIZE=ON -DCORVANE_BENCHMARKS=OFF -DCORVANE_EXAMPLES=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+ctest --test-dir "$top/build/asan" -j "$jobs" --output-on-failure
+
+echo "== fuzz targets"
+CC=clang CXX=clang++ "$top/scripts/build.sh" "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_FUZZ=ON -DCORVANE_GUI=OFF -DCORVANE_TESTS=OFF -DCORVANE_BENCHMARKS=OFF \
+  -DCORVANE_EXAMPLES=OFF
+mapfile -t targets < <(find "$top/build/fuzz/fuzz" -type f -name 'fuzz_*' -perm -u+x 2>/dev/null | sort)
+if [ ${#targets[@]} -gt 0 ]; then
+  seconds=$((60 / ${#targets[@]}))
+  [ "$seconds" -ge 20 ] || seconds=20
+  for t in "${targets[@]}"; do
+    name=$(basename "$t")
+    corpus="$top/build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "$top/fuzz/${name#fuzz_}/seeds" ] && seeds=("$top/fuzz/${name#fuzz_}/seeds")
+    echo "-- $name for ${seconds}s"
+    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$corpus" "${seeds[@]}"
+  done
+fi
+echo "== all tests passed"
