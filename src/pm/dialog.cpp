@@ -87,8 +87,8 @@ HWND OwnerTop(HWND owner) {
 std::vector<HWND> TabStops(const DialogState& state) {
     std::vector<HWND> stops;
     for (HWND h : state.items) {
-        if ((WinQueryWindowULong(h, QWL_STYLE) & WS_TABSTOP) != 0 && WinIsWindowVisible(h) &&
-            WinIsWindowEnabled(h)) {
+        const ULONG style = WinQueryWindowULong(h, QWL_STYLE);
+        if ((style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 && WinIsWindowEnabled(h)) {
             stops.push_back(h);
         }
     }
@@ -125,7 +125,7 @@ void MoveFocus(HWND dlg, const DialogState& state, bool forward, bool withinGrou
         }
         for (auto i = first; i != last; ++i) {
             const Window* w = FindWindow(*i);
-            if (w != nullptr && WinIsWindowVisible(*i) && WinIsWindowEnabled(*i) &&
+            if (w != nullptr && (w->style & WS_VISIBLE) != 0 && WinIsWindowEnabled(*i) &&
                 w->widget->focusPolicy() != Qt::NoFocus) {
                 candidates.push_back(*i);
             }

@@ -162,6 +162,9 @@ bool Notify(Window& w, WindowLink* link, QEvent* e, bool* result) {
             break;
         }
         const bool active = e->type() == QEvent::WindowActivate;
+        if (active) {
+            g.lastActive = hwnd;
+        }
         WinSendMsg(hwnd, WM_ACTIVATE, MPFROMLONG(active ? TRUE : FALSE), MPFROMHWND(hwnd));
         if (active && FindWindow(hwnd) != nullptr) {
             // The window manager brought it to the top: let the procedures arrange what
@@ -195,6 +198,14 @@ void AddFrameControlHook(FrameControlHook hook) {
         }
     }
     Hooks().push_back(hook);
+}
+
+void RemoveFrameControlHook(FrameControlHook hook) {
+    std::erase(Hooks(), hook);
+}
+
+void RemoveKeyFilter(KeyFilter filter) {
+    std::erase(KeyFilters(), filter);
 }
 
 const std::vector<FrameControlHook>& FrameControlHooks() {

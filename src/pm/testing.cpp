@@ -440,7 +440,7 @@ std::string ArtifactPath(const std::string& name) {
     const char* dir = std::getenv("CORVANE_ARTIFACT_DIR");
     const QString folder = QString::fromLocal8Bit(dir != nullptr ? dir : "artifacts");
     QDir().mkpath(folder);
-    return (folder + QLatin1Char('/') + QString::fromStdString(name)).toStdString();
+    return QDir(folder).absoluteFilePath(QString::fromStdString(name)).toStdString();
 }
 
 std::string ClipboardText() {

@@ -101,8 +101,17 @@ void PlaceWidget(Window& w, LONG x, LONG y, LONG cx, LONG cy) {
     cx = std::max<LONG>(cx, 0);
     cy = std::max<LONG>(cy, 0);
     if (IsTopLevel(w)) {
+        // A window the user may not resize still takes the sizes the program gives it.
+        const bool fixed = w.widget->minimumSize() == w.widget->maximumSize();
+        if (fixed) {
+            w.widget->setMinimumSize(0, 0);
+            w.widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         const QRect screen = ScreenRect();
         w.widget->setGeometry(screen.x() + x, screen.y() + screen.height() - y - cy, cx, cy);
+        if (fixed) {
+            w.widget->setFixedSize(cx, cy);
+        }
     } else {
         w.widget->setGeometry(x, InnerHeight(w.parent) - y - cy, cx, cy);
     }
@@ -901,6 +910,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if ((fl & SWP_ACTIVATE) != 0 && w->shown) {
             w->widget->raise();
             w->widget->activateWindow();
+            g.lastActive = hwnd;
         }
     }
     return TRUE;
@@ -1088,15 +1098,34 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
     QWidget* top = w->widget->window();
     if (top->isVisible() && QApplication::activeWindow() != top) {
         top->activateWindow();
+        if (const Window* t = WindowOfWidget(top)) {
+            g.lastActive = t->hwnd;
+        }
     }
     w->widget->setFocus(Qt::OtherFocusReason);
     return TRUE;
 }
 
+namespace {
+
+// The desktop activates windows when it gets to it; until then the window activated last
+// is the active one.
+QWidget* ActiveTop() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    const Window* last = FindWindow(g.lastActive);
+    return last != nullptr && last->widget->isVisible() ? last->widget : nullptr;
+}
+
+} // namespace
+
 HWND WinQueryFocus(HWND) {
     QWidget* f = QApplication::focusWidget();
-    if (f == nullptr && QApplication::activeWindow() != nullptr) {
-        f = QApplication::activeWindow()->focusWidget();
+    if (f == nullptr) {
+        if (QWidget* top = ActiveTop()) {
+            f = top->focusWidget();
+        }
     }
     const Window* w = WindowAtOrAbove(f);
     return w != nullptr ? w->hwnd : NULLHANDLE;
@@ -1110,11 +1139,14 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
     QWidget* top = w->widget->window();
     top->raise();
     top->activateWindow();
+    if (const Window* t = WindowOfWidget(top)) {
+        g.lastActive = t->hwnd;
+    }
     return TRUE;
 }
 
 HWND WinQueryActiveWindow(HWND) {
-    const Window* w = WindowOfWidget(QApplication::activeWindow());
+    const Window* w = WindowOfWidget(ActiveTop());
     return w != nullptr ? w->hwnd : NULLHANDLE;
 }
 

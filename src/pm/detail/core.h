@@ -192,10 +192,12 @@ QEvent* CurrentEvent(HWND hwnd, ULONG msg);
 // filter that returns true has consumed the key.
 using KeyFilter = bool (*)(HWND focus, MPARAM mp1, MPARAM mp2);
 void AddKeyFilter(KeyFilter filter);
+void RemoveKeyFilter(KeyFilter filter);
 // Called after a frame and its client exist, for the frame controls other modules make
 // (FCF_MENU, FCF_ACCELTABLE).
 using FrameControlHook = void (*)(HWND frame, ULONG frameFlags, HMODULE hmod, ULONG idResources);
 void AddFrameControlHook(FrameControlHook hook);
+void RemoveFrameControlHook(FrameControlHook hook);
 const std::vector<FrameControlHook>& FrameControlHooks();
 
 // --- geometry ----------------------------------------------------------------------------

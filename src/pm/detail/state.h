@@ -28,6 +28,8 @@ struct State {
     int routeDepth = 0;
     std::vector<HWND> desktopWindows;
     HWND capture = NULLHANDLE;
+    // The top-level window last activated, for the time until the desktop confirms it.
+    HWND lastActive = NULLHANDLE;
     QElapsedTimer clock;
     int modalDepth = 0;
 };
