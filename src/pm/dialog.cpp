@@ -315,7 +315,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     QWidget* focus = w->widget->focusWidget();
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
     if (focus != nullptr) {
-        focus->setFocus(Qt::OtherFocusReason);
+        focus->setFocus(Qt::TabFocusReason);
     }
 
     ModalLoop loop(ModalKind::Dialog);

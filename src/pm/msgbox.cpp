@@ -139,6 +139,9 @@ ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, 
                 answer.seen->owner = hwndOwner;
                 ++answer.seen->count;
             }
+            if (!answer.fileName.empty()) {
+                box.grab().save(QString::fromStdString(answer.fileName), "PNG");
+            }
             for (const auto& b : buttons) {
                 if (b.second == answer.mbid) {
                     Press(b.first);

@@ -193,11 +193,12 @@ void EnableScriptedUser(void (*report)(const std::string& what)) {
     g_report = report;
 }
 
-void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen) {
+void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen, const std::string& screenshot) {
     ScriptedAnswer a;
     a.kind = ModalKind::MessageBox;
     a.mbid = mbid;
     a.seen = seen;
+    a.fileName = screenshot;
     g_answers.push_back(std::move(a));
 }
 

@@ -34,8 +34,10 @@ struct MessageBoxSeen {
     int count = 0; // how many boxes were answered through this record
 };
 // The next message box is answered by pressing the button of mbid (MBID_OK, MBID_YES...);
-// what it showed is recorded in *seen when given.
-void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr);
+// what it showed is recorded in *seen when given, and a picture of it saved as a PNG file
+// when a screenshot name is given.
+void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr,
+                      const std::string& screenshot = {});
 // The next dialog (WinProcessDlg, WinDlgBox) runs script with its window once it is shown;
 // the script types, clicks and presses as a user would and should end the dialog.
 void AnswerDialog(std::function<void(HWND dialog)> script);

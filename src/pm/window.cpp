@@ -1102,7 +1102,8 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
             g.lastActive = t->hwnd;
         }
     }
-    w->widget->setFocus(Qt::OtherFocusReason);
+    // As when the keyboard moves it: an entry field selects its text.
+    w->widget->setFocus(Qt::TabFocusReason);
     return TRUE;
 }
 

@@ -16,7 +16,7 @@ struct ScriptedAnswer {
     ULONG mbid = 0;
     pmtest::MessageBoxSeen* seen = nullptr;
     std::function<void(HWND)> dialog;
-    std::string fileName;
+    std::string fileName; // or the message box's screenshot
     bool cancel = false;
     std::function<void()> track;
 };
