@@ -80,18 +80,21 @@ PDRAGINFO CreateFileDrag(const std::vector<std::string>& files, LONG x, LONG y) 
     block->info.cditem = static_cast<USHORT>(std::min<std::size_t>(files.size(), 0xFFFF));
     ULONG id = 1;
     for (const std::string& file : files) {
-        std::string path = file;
+        std::string_view path(file);
         while (path.size() > 1 && path.back() == '/') {
-            path.pop_back();
+            path.remove_suffix(1);
         }
         const std::size_t slash = path.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-        if (folder.empty()) {
-            folder = "/";
-        }
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (path == "/") {
-            name.clear();
+        std::string folder;
+        std::string name;
+        if (slash == std::string_view::npos) {
+            folder.assign(".");
+            name.assign(path.data(), path.size());
+        } else if (path.size() == 1) {
+            folder.assign("/"); // the root itself
+        } else {
+            folder.assign(path.data(), slash == 0 ? 1 : slash);
+            name.assign(path.data() + slash + 1, path.size() - slash - 1);
         }
         DRAGITEM item{};
         item.hwndItem = NULLHANDLE;
