@@ -2,12 +2,14 @@
 
 #include "os/files.h"
 #include "pm/detail/input.h"
+#include "pm/detail/os2icon.h"
 #include "pm/detail/paint.h"
 #include "pm/detail/registry.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
@@ -408,9 +410,23 @@ HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
     }
     auto p = std::make_unique<PointerObject>();
     const QString qname = QString::fromStdString(full);
-    QImageReader reader(qname);
-    if (FileExists(full) && reader.canRead() && reader.format() == "ico") {
-        p->icon = LoadIcon(full, &p->size);
+    if (FileExists(full)) {
+        QFile file(qname);
+        QByteArray head;
+        if (file.open(QIODevice::ReadOnly)) {
+            head = file.peek(2);
+        }
+        if (LooksLikeOs2Icon(head) && file.size() < (1 << 22)) {
+            for (const QImage& image : ReadOs2Icon(file.readAll())) {
+                p->icon.addPixmap(QPixmap::fromImage(image));
+                p->size = p->size.expandedTo(image.size());
+            }
+        } else {
+            QImageReader reader(qname);
+            if (reader.canRead() && reader.format() == "ico") {
+                p->icon = LoadIcon(full, &p->size);
+            }
+        }
     }
     if (p->icon.isNull()) {
         // Not an icon file: the desktop's icon for that kind of file.
