@@ -112,9 +112,10 @@ bool Matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     return false;
 }
 
+// Asking the desktop where the pointer is costs a round trip; the last mouse event knows.
 void Stamp(QMSG* m) {
     m->time = static_cast<ULONG>(g.clock.isValid() ? g.clock.elapsed() : 0);
-    WinQueryPointerPos(HWND_DESKTOP, &m->ptl);
+    m->ptl = g.lastPointer;
 }
 
 } // namespace

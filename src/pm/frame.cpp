@@ -98,7 +98,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (w == nullptr) {
         return nullptr;
     }
-    const HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+    const auto client = [hwnd] { return WinWindowFromID(hwnd, FID_CLIENT); };
     switch (msg) {
     case WM_CREATE:
         return nullptr;
@@ -149,14 +149,14 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             swp[n++] = SWP{show, r.xLeft, r.yBottom, r.xRight - r.xLeft, cy, HWND_TOP, hs};
             r.yBottom += cy;
         }
-        if (client != NULLHANDLE && swp) {
+        if (const HWND c = client(); c != NULLHANDLE && swp) {
             swp[n++] = SWP{show,
                            r.xLeft,
                            r.yBottom,
                            std::max<LONG>(r.xRight - r.xLeft, 0),
                            std::max<LONG>(r.yTop - r.yBottom, 0),
                            HWND_TOP,
-                           client};
+                           c};
         }
         if (out != nullptr) {
             *out = r;
@@ -169,8 +169,8 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return MRFROMLONG(TRUE);
     case WM_CLOSE:
-        if (client != NULLHANDLE) {
-            return WinSendMsg(client, WM_CLOSE, mp1, mp2);
+        if (const HWND c = client(); c != NULLHANDLE) {
+            return WinSendMsg(c, WM_CLOSE, mp1, mp2);
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_COMMAND:
@@ -181,7 +181,10 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MEASUREITEM:
     case WM_ACTIVATE:
         // The frame's client acts for the frame.
-        return client != NULLHANDLE ? WinSendMsg(client, msg, mp1, mp2) : nullptr;
+        if (const HWND c = client(); c != NULLHANDLE) {
+            return WinSendMsg(c, msg, mp1, mp2);
+        }
+        return nullptr;
     case WM_SETWINDOWPARAMS: {
         MRESULT r = DefaultWindowParams(*w, msg, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
         if (w->parent == HWND_DESKTOP) {

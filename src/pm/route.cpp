@@ -89,6 +89,8 @@ bool RouteMouse(Window& w, QMouseEvent* e, QPoint local, bool viewport, bool* re
         return false;
     }
     const POINTL pt = FromQtPoint(w, local);
+    const POINTL origin = DesktopOrigin(w.hwnd);
+    g.lastPointer = POINTL{origin.x + pt.x, origin.y + pt.y};
     const ULONG msg = MouseMessage(e->type(), e->button());
     bool called = false;
     bool base = false;

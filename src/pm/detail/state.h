@@ -30,6 +30,8 @@ struct State {
     HWND capture = NULLHANDLE;
     // The top-level window last activated, for the time until the desktop confirms it.
     HWND lastActive = NULLHANDLE;
+    // Where the last mouse event happened (desktop coordinates), for the messages' stamps.
+    POINTL lastPointer{0, 0};
     QElapsedTimer clock;
     int modalDepth = 0;
 };
