@@ -291,10 +291,34 @@ bool RunQtBase(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 bool RouteDrag(Window& w, QDropEvent* e, QPoint local, bool viewport);
 
+// Input of any kind: a disabled window (or one in a disabled window) receives none.
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool RouteEvent(WindowLink* link, QEvent* e, bool* result) {
     Window* w = FindWindow(link->hwnd);
     if (w == nullptr || w->destroying) {
         return false;
+    }
+    if (IsInput(e->type()) && !w->widget->isEnabled()) {
+        e->ignore();
+        *result = true;
+        return true;
     }
     switch (e->type()) {
     case QEvent::MouseMove:
@@ -363,6 +387,11 @@ bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* e, bool* re
     Window* w = FindWindow(link->hwnd);
     if (w == nullptr || w->destroying) {
         return false;
+    }
+    if (IsInput(e->type()) && !w->widget->isEnabled()) {
+        e->ignore();
+        *result = true;
+        return true;
     }
     switch (e->type()) {
     case QEvent::MouseMove:

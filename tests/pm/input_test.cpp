@@ -84,6 +84,18 @@ TEST_F(InputTest, MouseMessagesCarryPmCoordinates) {
     EXPECT_EQ(p.y, 100 + 0);
 }
 
+TEST_F(InputTest, ADisabledWindowGetsNoInput) {
+    const HWND child = MakeWindow(InputProc, hwnd, 10, 10, 50, 50, 2);
+    WinEnableWindow(hwnd, FALSE); // the child is in a disabled window
+    pmtest::Click(child, 5, 5);
+    pmtest::PressKey(child, VK_ESC);
+    pmtest::Click(hwnd, 150, 50);
+    EXPECT_TRUE(g_input.empty());
+    WinEnableWindow(hwnd, TRUE);
+    pmtest::Click(child, 5, 5);
+    EXPECT_EQ(Messages(), (std::vector<ULONG>{WM_BUTTON1DOWN, WM_BUTTON1UP}));
+}
+
 TEST_F(InputTest, KeysBecomeCharacterMessagesWithTheFlagsProgramsTest) {
     pmtest::PressKey(hwnd, VK_NEWLINE);
     pmtest::PressKey(hwnd, VK_ENTER);
