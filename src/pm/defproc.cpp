@@ -53,12 +53,18 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_ERASEBACKGROUND:
         return MRFROMLONG(FALSE);
-    case WM_CHAR:
-        // Keys nobody here wants go on to the owner (how dialogs see Tab, Enter, Escape).
-        if (w->owner != NULLHANDLE && w->owner != hwnd) {
-            return WinSendMsg(w->owner, msg, mp1, mp2);
+    case WM_CHAR: {
+        // Keys nobody here wants go on to the owner (how dialogs see Tab, Enter, Escape); an
+        // owner chain that loops back stops.
+        static int depth = 0;
+        if (w->owner != NULLHANDLE && w->owner != hwnd && depth < 32) {
+            ++depth;
+            MRESULT r = WinSendMsg(w->owner, msg, mp1, mp2);
+            --depth;
+            return r;
         }
         return MRFROMLONG(FALSE);
+    }
     case WM_MOUSEMOVE:
         if (!w->cls->builtin && w->widget->cursor().shape() != Qt::ArrowCursor) {
             w->widget->unsetCursor();

@@ -65,11 +65,29 @@ void Legible(const DialogItem& item, QWidget* widget, LONG* x, LONG* y, LONG* cx
             minimum = 0;
         }
     } else if (ClassIs(item.cls, WC_STATIC) && (item.style & SS_TYPEMASK) == SS_TEXT) {
-        const int text = QFontMetrics(widget->font()).height();
+        const QFontMetrics fm(widget->font());
+        const int text = fm.height();
         if (*cy < text) {
             // Labels are top-aligned: they grow downwards.
             *y -= text - *cy;
             *cy = text;
+        }
+        if ((item.style & DT_WORDBREAK) == 0 && item.text != nullptr) {
+            QString shown = ToQt(item.text);
+            if ((item.style & DT_MNEMONIC) != 0) {
+                shown.remove(QLatin1Char('~'));
+            }
+            const LONG need = fm.horizontalAdvance(shown) + 1;
+            if (need > *cx) {
+                // A label shows its whole text rather than a cut one.
+                const LONG grow = need - *cx;
+                if ((item.style & DT_CENTER) != 0) {
+                    *x -= grow / 2;
+                } else if ((item.style & DT_RIGHT) != 0) {
+                    *x -= grow;
+                }
+                *cx = need;
+            }
         }
         return;
     }
@@ -211,7 +229,11 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
     }
     const QFont font = t->font != nullptr ? FontFromNameSize(t->font) : QApplication::font();
     const QFontMetricsF fm(font);
-    const double dx = fm.averageCharWidth() / 4.0;
+    // The average width of the letters as text is set, which a font's nominal average
+    // width underrates for wide desktop fonts.
+    const double dx = fm.horizontalAdvance(
+                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                      52.0 / 4.0;
     const double dy = fm.height() / 8.0;
 
     ULONG flags = t->frameFlags | kFcfDialog;

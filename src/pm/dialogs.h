@@ -13,8 +13,10 @@ constexpr ULONG DID_ERROR = 0xFFFF;
 
 // A dialog template is data. Positions and sizes are dialog units from the lower left of the
 // dialog (of its owner, for the dialog itself): a horizontal unit is a quarter of the dialog
-// font's average character width, a vertical one an eighth of its height. Controls are
-// created in the order given, the first tab stop (WS_TABSTOP) receiving the focus.
+// font's average character width (over the letters of the alphabet), a vertical one an eighth
+// of its height. Controls are created in the order given, the first tab stop (WS_TABSTOP)
+// receiving the focus. Controls too small for the font grow; a one-line label grows to show
+// its whole text.
 struct DialogItem {
     ULONG id;
     PCSZ cls; // WC_STATIC, WC_BUTTON... or a registered class name

@@ -162,6 +162,27 @@ TEST_F(CoreTest, MessagesPostedToADestroyedWindowAreNotDelivered) {
     EXPECT_EQ(received, 0);
 }
 
+TEST_F(CoreTest, UnhandledKeysClimbTheOwnerChainAndAnOwnerLoopEnds) {
+    static int seen = 0;
+    seen = 0;
+    auto counting = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+        if (msg == WM_CHAR) {
+            ++seen;
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    };
+    const HWND a = MakeWindow(counting, HWND_DESKTOP, 0, 0, 10, 10, 1);
+    const HWND b = MakeWindow(counting, HWND_DESKTOP, 0, 0, 10, 10, 2);
+    WinSetOwner(a, b);
+    WinSendMsg(a, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_ESC));
+    EXPECT_EQ(seen, 2);
+    WinSetOwner(b, a); // a loop
+    seen = 0;
+    WinSendMsg(a, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_ESC));
+    EXPECT_GT(seen, 2);
+    EXPECT_LT(seen, 100);
+}
+
 TEST_F(CoreTest, TheDefaultCloseProcessingPostsQuitAndTheWindowManagersCloseSendsWmClose) {
     const HWND hwnd = MakeWindow(PlainProc);
     WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);

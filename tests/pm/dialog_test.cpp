@@ -174,7 +174,9 @@ TEST_F(DialogTest, EnterPressesTheFocusedOrTheDefaultButtonAndMnemonicsReachCont
 TEST_F(DialogTest, ControlsSitWhereTheTemplateSaysInDialogUnits) {
     pmtest::AnswerDialog([](HWND dlg) {
         const QFontMetricsF fm(QApplication::font());
-        const double dx = fm.averageCharWidth() / 4.0;
+        const double dx = fm.horizontalAdvance(QStringLiteral(
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                          52.0 / 4.0;
         const double dy = fm.height() / 8.0;
         SWP ok{};
         SWP cancel{};
