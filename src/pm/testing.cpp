@@ -291,10 +291,9 @@ void PressChar(HWND hwnd, char ch, USHORT shiftState) {
     const int key = c.toUpper().unicode();
     const Qt::KeyboardModifiers mods = ModifiersFromShiftState(shiftState);
     QString text(c);
+    // As the X server reports them: Ctrl makes a control character, Alt leaves the letter.
     if ((shiftState & KC_CTRL) != 0 && c.isLetter()) {
         text = QString(QChar(c.toLower().unicode() - 'a' + 1));
-    } else if ((shiftState & KC_ALT) != 0) {
-        text.clear();
     }
     SendKey(KeyTarget(hwnd), key, mods, text);
 }

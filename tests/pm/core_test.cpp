@@ -183,7 +183,7 @@ TEST_F(CoreTest, UnhandledKeysClimbTheOwnerChainAndAnOwnerLoopEnds) {
     EXPECT_LT(seen, 100);
 }
 
-TEST_F(CoreTest, TheDefaultCloseProcessingPostsQuitAndTheWindowManagersCloseSendsWmClose) {
+TEST_F(CoreTest, TheDefaultCloseProcessingPostsQuit) {
     const HWND hwnd = MakeWindow(PlainProc);
     WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
     QMSG q{};

@@ -160,6 +160,11 @@ TEST_F(DialogTest, EnterPressesTheFocusedOrTheDefaultButtonAndMnemonicsReachCont
         EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, kCheck, BM_QUERYCHECK, MPVOID, MPVOID)), 1u);
         pmtest::PressChar(WinQueryFocus(HWND_DESKTOP), 'n', KC_ALT);
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dlg, kName));
+        // From inside an entry field too, and the letter is not typed.
+        pmtest::PressChar(WinWindowFromID(dlg, kName), 'n', KC_ALT);
+        char text[8];
+        WinQueryDlgItemText(dlg, kName, sizeof text, text);
+        EXPECT_STREQ(text, "");
         WinDismissDlg(dlg, DID_CANCEL);
     });
     WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);

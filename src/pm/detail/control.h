@@ -26,7 +26,9 @@ inline MRESULT ControlChar(HWND hwnd, MPARAM mp1, MPARAM mp2, bool passTab = tru
     const USHORT fs = SHORT1FROMMP(mp1);
     const USHORT vk = SHORT2FROMMP(mp2);
     const bool tab = (fs & KC_VIRTUALKEY) != 0 && (vk == VK_TAB || vk == VK_BACKTAB);
-    if (!(tab && passTab) && RunQtBase(hwnd, WM_CHAR, mp1, mp2)) {
+    // Alt with a key is a mnemonic or an accelerator, never text.
+    const bool alt = (fs & KC_ALT) != 0 && (fs & KC_CTRL) == 0;
+    if (!(tab && passTab) && !alt && RunQtBase(hwnd, WM_CHAR, mp1, mp2)) {
         return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
