@@ -141,6 +141,16 @@ void ReleasePresSpace(HPS hps) {
     EndSpace(hps);
 }
 
+void ReleaseSpacesOf(HWND hwnd) {
+    for (HPS h : g_spaces.Handles()) {
+        PresSpace* ps = g_spaces.Find(h);
+        if (ps != nullptr && ps->hwnd == hwnd) {
+            ps->hwnd = NULLHANDLE; // nothing to update any more
+            EndSpace(h);
+        }
+    }
+}
+
 void ReleaseGraphicsSpaces() {
     for (HPS h : g_spaces.Handles()) {
         EndSpace(h);

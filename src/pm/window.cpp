@@ -2,6 +2,7 @@
 // and visibility.
 
 #include "pm/detail/core.h"
+#include "pm/detail/paint.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
 
@@ -71,6 +72,7 @@ void DestroyRecords(HWND hwnd, bool root) {
     }
     StopTimersOf(hwnd);
     ForgetQueuedFor(hwnd);
+    ReleaseSpacesOf(hwnd);
     UnlinkFromDesktop(hwnd);
     std::unique_ptr<Window> record = g_windows.Remove(hwnd);
     if (!record) {

@@ -223,6 +223,17 @@ TEST_F(PaintTest, BitmapsLoadAtTheirOwnSizeOrScaledAndDrawFromTheirLowerLeft) {
     GpiDeleteBitmap(check);
 }
 
+TEST_F(PaintTest, SpacesOfADestroyedWindowEndWithIt) {
+    const HWND hwnd = MakeWindow(PaintProc, HWND_DESKTOP, 0, 0, 20, 20);
+    const HPS hps = WinGetPS(hwnd);
+    ASSERT_NE(hps, NULLHANDLE);
+    const RECTL r{0, 0, 5, 5};
+    EXPECT_TRUE(WinFillRect(hps, &r, CLR_RED));
+    WinDestroyWindow(hwnd);
+    EXPECT_FALSE(WinFillRect(hps, &r, CLR_RED));
+    EXPECT_FALSE(WinReleasePS(hps));
+}
+
 TEST_F(PaintTest, ASpaceEndsWithItsPaintAndThenFails) {
     static HPS kept = NULLHANDLE;
     const HWND hwnd = MakeWindow(PaintProc, HWND_DESKTOP, 0, 0, 20, 20);

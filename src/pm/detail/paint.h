@@ -39,6 +39,8 @@ PresSpace* FindPresSpace(HPS hps);
 // ReleasePresSpace.
 HPS BorrowPresSpace(HWND hwnd, QPainter* painter, LONG height);
 void ReleasePresSpace(HPS hps);
+// Ends the window's spaces: what they draw on goes with the window.
+void ReleaseSpacesOf(HWND hwnd);
 
 QColor IndexColor(LONG index);
 QColor SystemColor(LONG sysclr);
