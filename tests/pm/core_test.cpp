@@ -377,3 +377,73 @@ TEST_F(CoreTest, TextCrossesIntoQtInTheProcessCodePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NoAnchorBlock, CallsFailHarmlessly) {
+    char text[8] = "x";
+    QMSG q{};
+    SWP swp{};
+    EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 1, 1, NULLHANDLE, HWND_TOP, 1,
+                              nullptr, nullptr),
+              NULLHANDLE);
+    EXPECT_FALSE(WinRegisterClass(NULLHANDLE, "X", PlainProc, 0, 0));
+    EXPECT_FALSE(WinPostMsg(NULLHANDLE, WM_USER, MPVOID, MPVOID));
+    EXPECT_FALSE(WinGetMsg(NULLHANDLE, &q, NULLHANDLE, 0, 0));
+    EXPECT_FALSE(WinQueryWindowPos(HWND_DESKTOP, &swp));
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 0);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "t", "c", 0, MB_OK), MBID_ERROR);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, NULLHANDLE, WinDefDlgProc, NULLHANDLE, 1, nullptr),
+              DID_ERROR);
+    EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 1), NULLHANDLE);
+    EXPECT_EQ(WinQueryWindowText(1234, sizeof text, text), 0);
+    EXPECT_FALSE(WinTerminate(NULLHANDLE));
+    EXPECT_EQ(WinCreateMsgQueue(NULLHANDLE, 0), NULLHANDLE);
+}
+
+class OtherHandlesTest : public PmTest {};
+
+TEST_F(OtherHandlesTest, BadPresentationSpacesBitmapsPointersAndDragsFail) {
+    const ULONG bad = 0x5123ABCD;
+    const RECTL r{0, 0, 1, 1};
+    const POINTL p{0, 0};
+    RECTL rr = r;
+    EXPECT_FALSE(GpiSetColor(bad, CLR_RED));
+    EXPECT_FALSE(WinFillRect(bad, &r, CLR_RED));
+    EXPECT_EQ(WinDrawText(bad, -1, "x", &rr, 0, 0, 0), 0);
+    EXPECT_FALSE(WinReleasePS(bad));
+    EXPECT_FALSE(WinEndPaint(bad));
+    EXPECT_FALSE(WinDrawBitmap(bad, bad, nullptr, &p, 0, 0, 0));
+    EXPECT_FALSE(GpiDeleteBitmap(bad));
+    BITMAPINFOHEADER2 info{};
+    EXPECT_FALSE(GpiQueryBitmapInfoHeader(bad, &info));
+    EXPECT_FALSE(WinDestroyPointer(bad));
+    EXPECT_FALSE(WinFreeFileIcon(bad));
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, bad));
+    // A handle of one kind is never taken for another.
+    const HWND hwnd = MakeWindow(PlainProc);
+    EXPECT_FALSE(GpiDeleteBitmap(hwnd));
+    EXPECT_FALSE(WinDestroyPointer(hwnd));
+    EXPECT_FALSE(WinReleasePS(hwnd));
+    DRAGINFO notOurs{};
+    EXPECT_FALSE(DrgAccessDraginfo(&notOurs));
+    EXPECT_EQ(DrgQueryDragitemPtr(&notOurs, 0), nullptr);
+    EXPECT_FALSE(DrgFreeDraginfo(&notOurs));
+    char name[8] = "x";
+    EXPECT_EQ(DrgQueryStrName(bad, sizeof name, name), 0u);
+    EXPECT_STREQ(name, "");
+    // Unknown messages are harmless and answered with 0.
+    EXPECT_EQ(WinSendMsg(hwnd, 0x0FFF, MPFROMLONG(1), MPFROMLONG(2)), nullptr);
+    for (PCSZ cls :
+         {WC_FRAME, WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_SPINBUTTON, WC_LISTBOX, WC_MLE}) {
+        const HWND control = WinCreateWindow(hwnd, cls, "", WS_VISIBLE, 0, 0, 50, 20, hwnd,
+                                             HWND_TOP, 3, nullptr, nullptr);
+        ASSERT_NE(control, NULLHANDLE) << cls;
+        for (ULONG msg = 0x0400; msg < 0x0800; msg += 7) {
+            WinSendMsg(control, msg, MPVOID, MPVOID); // no records behind null parameters
+        }
+        WinDestroyWindow(control);
+    }
+}
+
+} // namespace
