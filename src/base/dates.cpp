@@ -1,9 +1,9 @@
 #include "base/dates.h"
 
+#include "base/exception.h"
+
 #include <cmath>
 #include <ctime>
-
-#include "base/exception.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ TDateTime LocalNow(bool with_time) {
     tm local{};
     const time_t secs = ts.tv_sec;
     localtime_r(&secs, &local);
-    TDateTime day = TDateTime(DaysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1),
-                                            unsigned(local.tm_mday)) +
-                              kEpochOffset);
+    TDateTime day = TDateTime(
+        DaysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) +
+        kEpochOffset);
     if (with_time) {
-        const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                               double(ts.tv_nsec) / 1e9;
+        const double seconds =
+            local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(ts.tv_nsec) / 1e9;
         day += seconds / 86400.0;
     }
     return day;
@@ -56,7 +56,9 @@ enum class Part { Year, Month, Day };
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -87,12 +89,22 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
     CivilFromDays((long long)std::floor(value) - kEpochOffset, year, month, day);
 }
 
-TDateTime Now() { return LocalNow(true); }
-TDateTime Date() { return LocalNow(false); }
+TDateTime Now() {
+    return LocalNow(true);
+}
+TDateTime Date() {
+    return LocalNow(false);
+}
 
-void SetShortDateFormat(const std::string& format) { g_short_date_format = format; }
-const std::string& ShortDateFormat() { return g_short_date_format; }
-char DateSeparator() { return '/'; }
+void SetShortDateFormat(const std::string& format) {
+    g_short_date_format = format;
+}
+const std::string& ShortDateFormat() {
+    return g_short_date_format;
+}
+char DateSeparator() {
+    return '/';
+}
 
 std::string DateToStr(TDateTime value) {
     int year = 0, month = 0, day = 0;
@@ -106,7 +118,8 @@ std::string DateToStr(TDateTime value) {
     for (std::size_t i = 0; i < f.size();) {
         const char c = char(f[i] | 0x20);
         std::size_t run = 1;
-        while (i + run < f.size() && char(f[i + run] | 0x20) == c && (c == 'y' || c == 'm' || c == 'd')) {
+        while (i + run < f.size() && char(f[i + run] | 0x20) == c &&
+               (c == 'y' || c == 'm' || c == 'd')) {
             ++run;
         }
         if (c == 'y') {

@@ -1,16 +1,15 @@
 #include "base/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/exception.h"
+#include "base/wipe.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
-
-#include "base/exception.h"
-#include "base/wipe.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 EFOpenError::EFOpenError(const std::string& name, int error)
     : EStreamError("Cannot open file \"" + name + "\". " + std::strerror(error)), error_(error) {}
@@ -96,7 +95,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::Begin ? SEEK_SET
+    const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                        : origin == SeekOrigin::Current ? SEEK_CUR
                                                        : SEEK_END;
     const off_t result = ::lseek(fd_, off_t(offset), whence);
@@ -117,7 +116,9 @@ void TFileStream::Sync() {
     }
 }
 
-TMemoryStream::~TMemoryStream() { Clear(); }
+TMemoryStream::~TMemoryStream() {
+    Clear();
+}
 
 void TMemoryStream::Clear() {
     SecureWipe(data_, std::size_t(capacity_));

@@ -33,7 +33,9 @@ std::string TrimRight(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 bool TryStrToInt(std::string_view text, std::int32_t& result) {
     std::size_t start = 0;

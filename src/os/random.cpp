@@ -1,12 +1,11 @@
 #include "os/random.h"
 
-#include <sys/random.h>
+#include "base/exception.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include "base/exception.h"
+#include <sys/random.h>
 
 void GetRandomBytes(void* buffer, std::size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);

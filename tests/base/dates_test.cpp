@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "base/dates.h"
 #include "base/exception.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,9 +50,19 @@ TEST(Dates, TextRoundTripInTheShortFormat) {
 
 TEST(Dates, ParsingFailsInsteadOfGuessing) {
     SetShortDateFormat("yyyy/mm/dd");
-    const char* bad[] = {"",           "----",        "2006/02/30", "2006-01-31", "2006/01",
-                         "2006/01/31 ", " 2006/01/31", "2006/1a/01", "20061/01/01", "2006/001/01",
-                         "2006//01",   "31/01/2006",  "2006/01/31/"};
+    const char* bad[] = {"",
+                         "----",
+                         "2006/02/30",
+                         "2006-01-31",
+                         "2006/01",
+                         "2006/01/31 ",
+                         " 2006/01/31",
+                         "2006/1a/01",
+                         "20061/01/01",
+                         "2006/001/01",
+                         "2006//01",
+                         "31/01/2006",
+                         "2006/01/31/"};
     for (const char* text : bad) {
         TDateTime t = -1;
         EXPECT_FALSE(TryStrToDate(text, t)) << text;
