@@ -194,6 +194,31 @@ void operator delete[](void* p, std::size_t) noexcept {
     operator delete(p);
 }
 
+void* operator new(std::size_t n, std::align_val_t align) {
+    const std::size_t a = std::size_t(align);
+    void* p = std::aligned_alloc(a, (n + a - 1) & ~(a - 1));
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    Count(p);
+    return p;
+}
+void* operator new[](std::size_t n, std::align_val_t align) {
+    return operator new(n, align);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    operator delete(p);
+}
+
 int main(int argc, char** argv) {
     xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
     xmlInitParser();

@@ -4,12 +4,13 @@
 
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace detail {
 
 namespace {
 
-constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
+constexpr std::size_t kMaxChunk = std::size_t(2) << 20;
 
 } // namespace
 
@@ -19,13 +20,17 @@ Arena::~Arena() {
         if (wipe_) {
             SecureWipe(chunks_ + 1, chunks_->size);
         }
-        ::operator delete(chunks_);
+        if (chunks_->size + sizeof(Chunk) >= kMaxChunk) {
+            ::operator delete(chunks_, std::align_val_t(kMaxChunk));
+        } else {
+            ::operator delete(chunks_);
+        }
         chunks_ = next;
     }
     while (large_ != nullptr) {
         Large* next = large_->next;
         if (wipe_) {
-            SecureWipe(large_ + 1, large_->size);
+            SecureWipe(reinterpret_cast<char*>(large_) + kLargeHeader, large_->size);
         }
         ::operator delete(large_);
         large_ = next;
@@ -34,31 +39,35 @@ Arena::~Arena() {
 
 void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
     if (size > kLists * granule_) {
-        // Headers are 24 bytes; round up so the block keeps the allocator's alignment.
-        constexpr std::size_t header = (sizeof(Large) + 15) & ~std::size_t(15);
-        auto* block = static_cast<Large*>(::operator new(header + size));
+        auto* block = static_cast<Large*>(::operator new(kLargeHeader + size + slack_));
         block->prev = nullptr;
         block->next = large_;
-        block->size = size;
+        block->size = size + slack_;
         if (large_ != nullptr) {
             large_->prev = block;
         }
         large_ = block;
-        return reinterpret_cast<char*>(block) + header;
+        return reinterpret_cast<char*>(block) + kLargeHeader;
     }
     std::size_t chunk = next_chunk_;
-    while (chunk < size + align + sizeof(Chunk)) {
+    while (chunk < size + align + slack_ + sizeof(Chunk)) {
         chunk *= 2;
     }
     if (next_chunk_ < kMaxChunk) {
         next_chunk_ *= 2;
     }
-    auto* block = static_cast<Chunk*>(::operator new(chunk));
+    Chunk* block;
+    if (chunk >= kMaxChunk) {
+        block = static_cast<Chunk*>(::operator new(chunk, std::align_val_t(kMaxChunk)));
+        madvise(block, chunk, MADV_HUGEPAGE);
+    } else {
+        block = static_cast<Chunk*>(::operator new(chunk));
+    }
     block->next = chunks_;
     block->size = chunk - sizeof(Chunk);
     chunks_ = block;
     cursor_ = reinterpret_cast<char*>(block + 1);
-    limit_ = cursor_ + block->size;
+    limit_ = cursor_ + block->size - slack_;
     char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) &
                                       ~(align - 1));
     cursor_ = p + size;
@@ -76,8 +85,7 @@ void Arena::Free(void* block, std::size_t size) noexcept {
         return;
     }
     if (size > kLists * granule_) {
-        constexpr std::size_t header = (sizeof(Large) + 15) & ~std::size_t(15);
-        auto* large = reinterpret_cast<Large*>(static_cast<char*>(block) - header);
+        auto* large = reinterpret_cast<Large*>(static_cast<char*>(block) - kLargeHeader);
         if (large->prev != nullptr) {
             large->prev->next = large->next;
         } else {
@@ -105,37 +113,12 @@ void Arena::Free(void* block, std::size_t size) noexcept {
     free_[k] = block;
 }
 
-namespace {
-
-std::uint32_t HashName(std::string_view name) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (const char c : name) {
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    return h;
-}
-
-} // namespace
-
-const std::string* NameTable::Intern(std::string_view name) {
-    if ((used_ + 1) * 2 > slots_.size()) {
-        Grow();
-    }
-    const std::uint32_t hash = HashName(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::string* entry = slots_[i];
-        if (entry == nullptr) {
-            const std::string* added = &names_.emplace_back(name);
-            slots_[i] = added;
-            hashes_[i] = hash;
-            ++used_;
-            return added;
-        }
-        if (hashes_[i] == hash && *entry == name) {
-            return entry;
-        }
-    }
+const std::string* NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
+    const std::string* added = &names_.emplace_back(name);
+    slots_[slot] = added;
+    hashes_[slot] = hash;
+    ++used_;
+    return added;
 }
 
 void NameTable::Grow() {

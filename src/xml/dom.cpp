@@ -15,18 +15,6 @@ const std::string& DocumentName() {
     static const std::string name("#document");
     return name;
 }
-const std::string& TextName() {
-    static const std::string name("#text");
-    return name;
-}
-const std::string& CDATAName() {
-    static const std::string name("#cdata-section");
-    return name;
-}
-const std::string& CommentName() {
-    static const std::string name("#comment");
-    return name;
-}
 
 std::string ClassNameOf(const TDOMNode* node) {
     const char* mangled = typeid(*node).name();
@@ -87,7 +75,7 @@ namespace {
 
 std::uint32_t CheckedSize(std::size_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("XML node value too long");
+        NodeAccess::TooLong();
     }
     return std::uint32_t(size);
 }
@@ -99,6 +87,10 @@ std::uint32_t GrownCapacity(std::uint32_t old, std::uint32_t needed) {
 }
 
 } // namespace
+
+void NodeAccess::TooLong() {
+    throw std::length_error("XML node value too long");
+}
 
 void NodeAccess::Assign(TDOMDocument* owner, Value& v, std::string_view text) {
     const std::uint32_t size = CheckedSize(text.size());
@@ -155,20 +147,6 @@ void NodeAccess::Release(TDOMDocument* owner, Value& v) noexcept {
 }
 
 // ---- links
-
-TDOMElement* NodeAccess::NewElement(TDOMDocument* doc, const std::string* name) {
-    return doc->NewNode<TDOMElement>(name);
-}
-
-TDOMAttr* NodeAccess::NewAttribute(TDOMDocument* doc, const std::string* name) {
-    return doc->NewNode<TDOMAttr>(name);
-}
-
-TDOMText* NodeAccess::NewText(TDOMDocument* doc, std::string_view text) {
-    TDOMText* node = doc->NewNode<TDOMText>();
-    Assign(doc, node->value_, text);
-    return node;
-}
 
 void NodeAccess::LinkBefore(TDOMNode* parent, TDOMNode* child, TDOMNode* reference) noexcept {
     auto* p = static_cast<TDOMNode_WithChildren*>(parent);
@@ -401,12 +379,6 @@ TDOMNode* TDOMNode::FindChildByName(std::string_view name) const {
 
 // ---- TDOMNode_WithChildren
 
-TDOMNode_WithChildren::TDOMNode_WithChildren(detail::NodeKey key, TDOMDocument* owner,
-                                             std::int32_t type, const std::string* name) noexcept
-    : TDOMNode(key, owner, type, name) {
-    flags_ |= NodeAccess::kWithChildren;
-}
-
 TDOMNode* TDOMNode_WithChildren::FirstChild() const {
     return first_;
 }
@@ -499,24 +471,15 @@ void TDOMCharacterData::InsertData(std::int64_t offset, std::string_view text) {
     NodeAccess::InsertValue(this, std::size_t(offset), text);
 }
 
-TDOMText::TDOMText(detail::NodeKey key, TDOMDocument* owner) noexcept
-    : TDOMCharacterData(key, owner, TEXT_NODE, &TextName()) {}
-
 TDOMNode* TDOMText::CloneNode(bool, TDOMDocument* owner) {
     return NodeAccess::NewText(owner, NodeAccess::ValueOf(this));
 }
-
-TDOMCDATASection::TDOMCDATASection(detail::NodeKey key, TDOMDocument* owner) noexcept
-    : TDOMText(key, owner, CDATA_SECTION_NODE, &CDATAName()) {}
 
 TDOMNode* TDOMCDATASection::CloneNode(bool, TDOMDocument* owner) {
     TDOMCDATASection* copy = owner->NewNode<TDOMCDATASection>();
     NodeAccess::SetValue(copy, NodeAccess::ValueOf(this));
     return copy;
 }
-
-TDOMComment::TDOMComment(detail::NodeKey key, TDOMDocument* owner) noexcept
-    : TDOMCharacterData(key, owner, COMMENT_NODE, &CommentName()) {}
 
 TDOMNode* TDOMComment::CloneNode(bool, TDOMDocument* owner) {
     return owner->CreateComment(NodeAccess::ValueOf(this));
@@ -569,9 +532,6 @@ TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
 }
 
 // ---- TDOMElement
-
-TDOMElement::TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
-    : TDOMNode_WithChildren(key, owner, ELEMENT_NODE, name), attributes_(owner) {}
 
 TDOMNamedNodeMap* TDOMElement::Attributes() const {
     return &attributes_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -94,6 +95,10 @@ class NodeKey {
     friend class ::TDOMDocument;
 };
 
+// Every value's bytes are followed by at least this many more that may be read, so that the
+// writer can copy values in whole blocks.
+inline constexpr std::size_t kValueReadSlack = 32;
+
 // A byte string kept in the owning document's value arena.
 struct Value {
     char* data = nullptr;
@@ -101,6 +106,23 @@ struct Value {
     std::uint32_t capacity = 0;
     std::string_view View() const noexcept { return {data, size}; }
 };
+
+} // namespace detail
+
+namespace detail {
+
+inline const std::string& TextName() {
+    static const std::string name("#text");
+    return name;
+}
+inline const std::string& CDATAName() {
+    static const std::string name("#cdata-section");
+    return name;
+}
+inline const std::string& CommentName() {
+    static const std::string name("#comment");
+    return name;
+}
 
 } // namespace detail
 
@@ -194,7 +216,10 @@ private:
 class TDOMNode_WithChildren : public TDOMNode {
 public:
     TDOMNode_WithChildren(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
-                          const std::string* name) noexcept;
+                          const std::string* name) noexcept
+        : TDOMNode(key, owner, type, name) {
+        flags_ |= 1; // detail::NodeAccess::kWithChildren
+    }
 
     TDOMNode* FirstChild() const override;
     TDOMNode* LastChild() const override;
@@ -224,7 +249,8 @@ public:
 
 class TDOMText : public TDOMCharacterData {
 public:
-    TDOMText(detail::NodeKey key, TDOMDocument* owner) noexcept;
+    TDOMText(detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, TEXT_NODE, &detail::TextName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 
@@ -236,14 +262,16 @@ protected:
 
 class TDOMCDATASection : public TDOMText {
 public:
-    TDOMCDATASection(detail::NodeKey key, TDOMDocument* owner) noexcept;
+    TDOMCDATASection(detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMText(key, owner, CDATA_SECTION_NODE, &detail::CDATAName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
 
 class TDOMComment : public TDOMCharacterData {
 public:
-    TDOMComment(detail::NodeKey key, TDOMDocument* owner) noexcept;
+    TDOMComment(detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, COMMENT_NODE, &detail::CommentName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
@@ -285,7 +313,8 @@ private:
 
 class TDOMElement : public TDOMNode_WithChildren {
 public:
-    TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept;
+    TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+        : TDOMNode_WithChildren(key, owner, ELEMENT_NODE, name), attributes_(owner) {}
 
     TDOMNamedNodeMap* Attributes() const override;
     using TDOMNode::CloneNode;
@@ -380,7 +409,7 @@ public:
 private:
     friend struct detail::NodeAccess;
     detail::Arena nodes_{8, false};
-    detail::Arena values_{16, true};
+    detail::Arena values_{16, true, detail::kValueReadSlack};
     detail::NameTable names_;
     TDOMDocumentType* doctype_ = nullptr;
     std::size_t live_nodes_ = 0;
@@ -489,6 +518,9 @@ struct NodeAccess {
     static TDOMElement* NewElement(TDOMDocument* doc, const std::string* name);
     static TDOMAttr* NewAttribute(TDOMDocument* doc, const std::string* name);
     static TDOMText* NewText(TDOMDocument* doc, std::string_view text);
+    // Gives an empty value its first text, at exactly its size.
+    static void InitValue(TDOMDocument* owner, Value& v, std::string_view text);
+    [[noreturn]] static void TooLong();
 
     // Links a parentless node as the last child.
     static void LinkLast(TDOMNode* parent, TDOMNode* child) noexcept {
@@ -532,3 +564,34 @@ T* TDOMDocument::NewNode(Args&&... args) {
     ++live_nodes_;
     return node;
 }
+
+namespace detail {
+
+inline TDOMElement* NodeAccess::NewElement(TDOMDocument* doc, const std::string* name) {
+    return doc->NewNode<TDOMElement>(name);
+}
+
+inline TDOMAttr* NodeAccess::NewAttribute(TDOMDocument* doc, const std::string* name) {
+    return doc->NewNode<TDOMAttr>(name);
+}
+
+inline void NodeAccess::InitValue(TDOMDocument* owner, Value& v, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    if (text.size() > 0xFFFFFFFFu) {
+        TooLong();
+    }
+    auto* data = static_cast<char*>(owner->values_.Allocate(text.size(), 1));
+    std::memcpy(data, text.data(), text.size());
+    v.data = data;
+    v.size = v.capacity = std::uint32_t(text.size());
+}
+
+inline TDOMText* NodeAccess::NewText(TDOMDocument* doc, std::string_view text) {
+    TDOMText* node = doc->NewNode<TDOMText>();
+    InitValue(doc, node->value_, text);
+    return node;
+}
+
+} // namespace detail

@@ -2,6 +2,12 @@
 
 #include "base/wipe.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -46,24 +52,104 @@ void Diagnostic(const char* line) {
     std::fputc('\n', stdout);
 }
 
+// Copies a piece, short ones without a library call: most names and values are a few bytes.
+inline char* Put(char* out, const char* text, std::size_t n) noexcept {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(out, text, 16);
+        std::memcpy(out + n - 16, text + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(out, text, 8);
+        std::memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = text[i];
+        }
+    } else {
+        std::memcpy(out, text, n);
+    }
+    return out + n;
+}
+
+inline char* Put(char* out, std::string_view text) noexcept {
+    return Put(out, text.data(), text.size());
+}
+
+// A value of the tree with the attribute table applied; room for six bytes per input byte plus
+// 32 must be free at `out`. The value's bytes may be read in blocks past its end (see
+// detail::kValueReadSlack), so this goes sixteen bytes per step without a branch on each byte:
+// values are short and their lengths vary from one to the next.
+#if defined(__SSE2__)
+char* EscapeTreeValue(char* out, std::string_view value) noexcept {
+    static_assert(detail::kValueReadSlack >= 16);
+    const char* s = value.data();
+    std::size_t n = value.size();
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i amp = _mm_set1_epi8('&');
+    while (n != 0) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        unsigned special = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp))));
+        if (n < 16) {
+            special &= (1u << n) - 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        if (special == 0) {
+            const std::size_t step = n < 16 ? n : 16;
+            out += step;
+            s += step;
+            n -= step;
+            continue;
+        }
+        const std::size_t k = std::size_t(std::countr_zero(special));
+        out = Put(out + k, s[k] == '"' ? std::string_view("&quot;") : std::string_view("&amp;"));
+        s += k + 1;
+        n -= k + 1;
+    }
+    return out;
+}
+#else
+char* EscapeTreeValue(char* out, std::string_view value) noexcept {
+    for (const char c : value) {
+        if (c == '"') {
+            out = Put(out, "&quot;", 6);
+        } else if (c == '&') {
+            out = Put(out, "&amp;", 5);
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+#endif
+
 // The output side of one call: bytes gather in a buffer that goes to the stream in large
 // pieces, and never as an empty piece.
 class Output {
 public:
+    static constexpr std::size_t kSize = 256 * 1024;
+    // Pieces up to this size are copied into the buffer; longer ones go to the stream directly.
+    static constexpr std::size_t kPiece = kSize / 8;
+
     explicit Output(TStream& stream) : stream_(stream), buffer_(new char[kSize]) {}
     ~Output() { SecureWipe(buffer_.get(), kSize); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    void Text(std::string_view text) {
-        if (text.empty()) {
-            return;
+    // A place for up to n bytes (n at most kSize); Done gives back the end of what was put.
+    char* Room(std::size_t n) {
+        if (kSize - used_ < n) {
+            Flush();
         }
-        if (text.size() <= kSize - used_) {
-            std::memcpy(buffer_.get() + used_, text.data(), text.size());
-            used_ += text.size();
+        return buffer_.get() + used_;
+    }
+    void Done(char* end) noexcept { used_ = std::size_t(end - buffer_.get()); }
+
+    void Text(std::string_view text) {
+        if (text.size() <= kPiece) {
+            Done(Put(Room(text.size()), text));
         } else {
-            Large(text);
+            Flush();
+            stream_.WriteBuffer(text.data(), std::int64_t(text.size()));
         }
     }
     void Line(std::string_view text) {
@@ -79,18 +165,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSize = 64 * 1024;
-
-    void Large(std::string_view text) {
-        Flush();
-        if (text.size() >= kSize) {
-            stream_.WriteBuffer(text.data(), std::int64_t(text.size()));
-        } else {
-            std::memcpy(buffer_.get(), text.data(), text.size());
-            used_ = text.size();
-        }
-    }
-
     TStream& stream_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
@@ -154,25 +228,23 @@ private:
         if (!mixed_) {
             out_.Text(indent_);
         }
-        out_.Text("<");
-        out_.Text(e->NodeName());
+        const std::string& name = e->NodeName();
+        if (name.size() < Output::kPiece) {
+            char* p = out_.Room(name.size() + 33);
+            *p++ = '<';
+            out_.Done(Put(p, name));
+        } else {
+            out_.Text("<");
+            out_.Text(name);
+        }
         const TDOMNamedNodeMap& attrs = NodeAccess::AttributesOf(e);
         TDOMNode* const* items = NodeAccess::Items(attrs);
         for (std::uint32_t i = 0; i < attrs.Length(); ++i) {
-            out_.Text(" ");
-            out_.Text(items[i]->NodeName());
-            out_.Text("=");
-            out_.Text("\"");
-            AttributeValue(items[i]);
-            out_.Text("\"");
+            Attribute(items[i]);
         }
         TDOMNode* first = NodeAccess::First(e);
         if (first == nullptr) {
-            if (mixed_) {
-                out_.Text("/>");
-            } else {
-                out_.Line("/>");
-            }
+            out_.Text(mixed_ ? std::string_view("/>") : std::string_view("/>\n"));
             return false;
         }
         saved_.push_back(mixed_);
@@ -185,6 +257,33 @@ private:
         return true;
     }
 
+    // A space, the name, "=" and the value escaped in double quotes.
+    void Attribute(TDOMNode* attr) {
+        const std::string& name = attr->NodeName();
+        const TDOMNode* only = NodeAccess::First(attr);
+        if (only != nullptr && only->NextSibling() == nullptr && !NodeAccess::HasChildList(only)) {
+            const std::string_view value = NodeAccess::ValueOf(only);
+            const std::size_t room = name.size() + value.size() * 6 + 40;
+            if (room <= Output::kPiece) {
+                char* p = out_.Room(room);
+                *p++ = ' ';
+                p = Put(p, name);
+                *p++ = '=';
+                *p++ = '"';
+                p = EscapeTreeValue(p, value);
+                *p++ = '"';
+                out_.Done(p);
+                return;
+            }
+        }
+        out_.Text(" ");
+        out_.Text(name);
+        out_.Text("=");
+        out_.Text("\"");
+        AttributeValue(attr);
+        out_.Text("\"");
+    }
+
     void Close(TDOMNode* e) {
         if (indent_.size() >= 2) {
             indent_.resize(indent_.size() - 2);
@@ -194,8 +293,21 @@ private:
         }
         mixed_ = saved_.back();
         saved_.pop_back();
+        const std::string& name = e->NodeName();
+        if (name.size() < Output::kPiece) {
+            char* p = out_.Room(name.size() + 36);
+            *p++ = '<';
+            *p++ = '/';
+            p = Put(p, name);
+            *p++ = '>';
+            if (!mixed_) {
+                *p++ = '\n';
+            }
+            out_.Done(p);
+            return;
+        }
         out_.Text("</");
-        out_.Text(e->NodeName());
+        out_.Text(name);
         if (mixed_) {
             out_.Text(">");
         } else {
