@@ -107,9 +107,9 @@ struct Value {
     std::string_view View() const noexcept { return {data, size}; }
 };
 
-} // namespace detail
-
-namespace detail {
+// Bits of a node's flags.
+inline constexpr std::uint8_t kHasChildList = 1; // a TDOMNode_WithChildren
+inline constexpr std::uint8_t kSpecified = 2;    // an attribute whose value was written
 
 inline const std::string& TextName() {
     static const std::string name("#text");
@@ -218,7 +218,7 @@ public:
     TDOMNode_WithChildren(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
                           const std::string* name) noexcept
         : TDOMNode(key, owner, type, name) {
-        flags_ |= 1; // detail::NodeAccess::kWithChildren
+        flags_ |= detail::kHasChildList;
     }
 
     TDOMNode* FirstChild() const override;
@@ -477,15 +477,9 @@ namespace detail {
 // What the reader and the writer use to reach nodes without the checks and virtual calls of
 // the public interface.
 struct NodeAccess {
-    static constexpr std::uint8_t kWithChildren = 1;
-    static constexpr std::uint8_t kSpecified = 2;
-
-    static bool HasChildList(const TDOMNode* n) noexcept { return n->flags_ & kWithChildren; }
+    static bool HasChildList(const TDOMNode* n) noexcept { return n->flags_ & kHasChildList; }
     static TDOMNode* First(const TDOMNode* n) noexcept {
         return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->first_ : nullptr;
-    }
-    static TDOMNode* Last(const TDOMNode* n) noexcept {
-        return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->last_ : nullptr;
     }
     static std::string_view ValueOf(const TDOMNode* n) noexcept { return n->value_.View(); }
     static const std::string* NameOf(const TDOMNode* n) noexcept { return n->name_; }

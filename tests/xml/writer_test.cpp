@@ -85,6 +85,40 @@ TEST_F(Writing, AttributesAndTextsEscapeTheirOwnTables) {
                                    "\"quoted\" 'single' &amp; &lt;tag&gt; \xE9\r\n</e>\n");
 }
 
+// Values are escaped in blocks; every length around the block size, with a special character
+// at every place, must come out as a byte-by-byte escape would give it.
+TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
+    auto reference = [](const std::string& v) {
+        std::string out;
+        for (const char c : v) {
+            out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+        }
+        return out;
+    };
+    TDOMElement* root = Add(&doc, "root");
+    std::string expected = std::string(kDeclaration) + "<root>\n";
+    std::vector<std::string> values;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        values.push_back(std::string(length, 'x'));
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string v(length, 'y');
+            v[at] = at % 2 == 0 ? '&' : '"';
+            values.push_back(v);
+        }
+    }
+    std::string long_value;
+    for (int i = 0; i < 2000; ++i) {
+        long_value += i % 97 == 0 ? '&' : i % 89 == 0 ? '"' : char('a' + i % 26);
+    }
+    values.push_back(long_value);
+    for (const std::string& v : values) {
+        Add(root, "e")->SetAttribute("v", v);
+        expected += "  <e v=\"" + reference(v) + "\"/>\n";
+    }
+    expected += "</root>\n";
+    EXPECT_EQ(WriteText(&doc), expected);
+}
+
 TEST_F(Writing, ReferencesCDATACommentsAndEmptyTexts) {
     TDOMElement* root = Add(&doc, "root");
     root->AppendChild(doc.CreateEntityReference("nbsp"));
