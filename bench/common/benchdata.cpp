@@ -88,7 +88,7 @@ void AppendItem(std::string& out, Random& r, int index) {
     }
     std::string url = "https://";
     url += r.Pick(kDomains);
-    url += "/login?account=";
+    url += "/accounts/login?session=web&account=";
     url += std::to_string(index * 7919 % 100000);
     AppendAttribute(out, "URL", url);
     if (r.Below(3) == 0) {
@@ -106,7 +106,7 @@ void AppendItem(std::string& out, Random& r, int index) {
         AppendAttribute(out, "serial_number", "----");
     }
     std::string memo;
-    const int words = r.Below(3) == 0 ? 0 : 3 + r.Below(12);
+    const int words = r.Below(3) == 0 ? 0 : 4 + r.Below(16);
     for (int i = 0; i < words; ++i) {
         if (i != 0) {
             memo += ' ';

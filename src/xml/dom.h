@@ -481,6 +481,9 @@ struct NodeAccess {
     static TDOMNode* First(const TDOMNode* n) noexcept {
         return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->first_ : nullptr;
     }
+    static TDOMNode* Last(const TDOMNode* n) noexcept {
+        return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->last_ : nullptr;
+    }
     static std::string_view ValueOf(const TDOMNode* n) noexcept { return n->value_.View(); }
     static const std::string* NameOf(const TDOMNode* n) noexcept { return n->name_; }
     static const TDOMNamedNodeMap& AttributesOf(const TDOMElement* e) noexcept {

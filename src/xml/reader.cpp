@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 using detail::NodeAccess;
@@ -91,7 +92,7 @@ bool IsQuote(char c) noexcept {
     return c == '"' || c == '\'';
 }
 
-bool PredefinedCharacter(const std::string& name, char& c) noexcept {
+bool PredefinedCharacter(std::string_view name, char& c) noexcept {
     if (name == "amp") {
         c = '&';
     } else if (name == "apos") {
@@ -127,7 +128,8 @@ private:
 class Parser {
 public:
     Parser(TXMLReader& reader, const char* text, TXMLReaderDocument* doc)
-        : reader_(reader), start_(text), p_(text), doc_(doc) {}
+        : reader_(reader), start_(text), p_(text), doc_(doc),
+          resolve_inline_(typeid(reader) == typeid(TXMLReader)) {}
 
     void Document() {
         if (TryLiteral("<?xml")) {
@@ -246,6 +248,40 @@ private:
 
     const std::string* Intern(std::string_view name) { return NodeAccess::Intern(doc_, name); }
 
+    // ---- building the tree
+
+    // With the reader's own resolution of the predefined entities, the parse gives its result
+    // at once: a reference joins the text before it, or else the text after it, as the
+    // resolution would merge them afterwards. `join_next_` says that the owner's last child is
+    // such a text and the next run of text belongs to it. A reader that resolves otherwise gets
+    // the references as nodes and its own resolution.
+    void AddText(TDOMNode* owner, std::string_view text) {
+        if (join_next_) {
+            NodeAccess::AppendValue(NodeAccess::Last(owner), text);
+        } else {
+            NodeAccess::LinkLast(owner, NodeAccess::NewText(doc_, text));
+        }
+        join_next_ = false;
+    }
+    void AddNode(TDOMNode* owner, TDOMNode* node) noexcept {
+        NodeAccess::LinkLast(owner, node);
+        join_next_ = false;
+    }
+    void JoinCharacter(TDOMNode* owner, char c) {
+        TDOMNode* last = NodeAccess::Last(owner);
+        if (last != nullptr && last->NodeType() == TEXT_NODE) {
+            NodeAccess::AppendValue(last, std::string_view(&c, 1));
+        } else {
+            NodeAccess::LinkLast(owner, NodeAccess::NewText(doc_, std::string_view(&c, 1)));
+        }
+        join_next_ = true;
+    }
+    void Resolve(TDOMNode* node) {
+        if (!resolve_inline_) {
+            reader_.ResolvePredefinedEntities(node);
+        }
+    }
+
     // ---- prolog and misc
 
     void XMLDeclaration() {
@@ -317,7 +353,7 @@ private:
         }
         TDOMComment* comment = doc_->NewNode<TDOMComment>();
         NodeAccess::SetValue(comment, std::string_view(p_, std::size_t(end - p_)));
-        NodeAccess::LinkLast(owner, comment);
+        AddNode(owner, comment);
         p_ = end;
         NeedLiteral("-->");
         return true;
@@ -389,7 +425,8 @@ private:
             }
             SkipBlanks();
             NeedLiteral(">");
-            reader_.ResolvePredefinedEntities(current);
+            join_next_ = false;
+            Resolve(current);
             if (current == root) {
                 return true;
             }
@@ -407,7 +444,7 @@ private:
         std::string_view name;
         ReadName(name);
         TDOMElement* element = NodeAccess::NewElement(doc_, Intern(name));
-        NodeAccess::LinkLast(owner, element);
+        AddNode(owner, element);
         SkipBlanks();
         // Attributes gather here and enter the map at once, with the map's rule for a
         // repeated name: the later attribute takes the earlier one's place.
@@ -444,7 +481,7 @@ private:
         NodeAccess::AssignAttributes(element, attributes_.data(),
                                      std::uint32_t(attributes_.size()));
         if (!open) {
-            reader_.ResolvePredefinedEntities(element);
+            Resolve(element);
         }
         return element;
     }
@@ -465,8 +502,7 @@ private:
                 Fail("Unexpected end of input in attribute value");
             }
             if (p_ != run) {
-                NodeAccess::LinkLast(
-                    attr, NodeAccess::NewText(doc_, std::string_view(run, std::size_t(p_ - run))));
+                AddText(attr, std::string_view(run, std::size_t(p_ - run)));
             }
             if (*p_ == quote) {
                 ++p_;
@@ -475,7 +511,8 @@ private:
             Reference(attr);
             run = p_;
         }
-        reader_.ResolvePredefinedEntities(attr);
+        join_next_ = false;
+        Resolve(attr);
     }
 
     void CharacterData(TDOMNode* owner) {
@@ -490,8 +527,7 @@ private:
             ++p_;
         }
         if (content) {
-            NodeAccess::LinkLast(
-                owner, NodeAccess::NewText(doc_, std::string_view(s, std::size_t(p_ - s))));
+            AddText(owner, std::string_view(s, std::size_t(p_ - s)));
         }
     }
 
@@ -503,7 +539,7 @@ private:
         }
         TDOMCDATASection* section = doc_->NewNode<TDOMCDATASection>();
         NodeAccess::SetValue(section, std::string_view(p_, std::size_t(end - p_)));
-        NodeAccess::LinkLast(owner, section);
+        AddNode(owner, section);
         p_ = end + 3;
     }
 
@@ -521,9 +557,13 @@ private:
                 ++p_;
             }
         } else {
-            const std::string* name = Intern(NeedName());
-            if (owner != nullptr) {
-                NodeAccess::LinkLast(owner, doc_->NewNode<TDOMEntityReference>(name));
+            const std::string_view name = NeedName();
+            char c = 0;
+            if (owner == nullptr) {
+            } else if (resolve_inline_ && PredefinedCharacter(name, c)) {
+                JoinCharacter(owner, c);
+            } else {
+                AddNode(owner, doc_->NewNode<TDOMEntityReference>(Intern(name)));
             }
         }
         NeedLiteral(";");
@@ -535,7 +575,7 @@ private:
         SkipBlanks();
         auto* doctype = doc_->NewNode<TXMLReaderDocumentType>(Intern(NeedName()));
         doc_->SetDocType(doctype);
-        NodeAccess::LinkLast(doc_, doctype);
+        AddNode(doc_, doctype);
         SkipBlanks();
         if (TryLiteral("[")) {
             InternalSubset();
@@ -834,6 +874,8 @@ private:
     const char* start_;
     const char* p_;
     TXMLReaderDocument* doc_;
+    const bool resolve_inline_;
+    bool join_next_ = false;
     std::vector<TDOMNode*> attributes_;
 };
 

@@ -229,6 +229,56 @@ TEST(Reader, ADataFileRoundTripsByteForByte) {
     EXPECT_EQ(WriteText(doc.get()), expected) << "only the needless escapes change";
 }
 
+// A reader whose resolution is the base one reached through the virtual call: the parse then
+// builds the references as nodes and resolves them afterwards, the long way round that the
+// plain reader takes in one step. Both must give the same tree.
+class ResolvingReader : public TXMLReader {
+public:
+    using TXMLReader::TXMLReader;
+    void ResolvePredefinedEntities(TDOMNode* node) override {
+        TXMLReader::ResolvePredefinedEntities(node);
+    }
+};
+
+// The dump of both readers' trees, or the message both raise; "differs" when they disagree.
+std::string BothWays(const std::string& text) {
+    auto outcome = [&text](TXMLReader& reader) {
+        try {
+            return Dump(reader.ProcessXML().get());
+        } catch (const EXMLReadError& e) {
+            return "error: " + e.Message();
+        }
+    };
+    TXMLReader plain(text.c_str(), "<Stream>");
+    ResolvingReader resolving(text.c_str(), "<Stream>");
+    const std::string a = outcome(plain);
+    const std::string b = outcome(resolving);
+    return a == b ? a : "differs: " + a + " | " + b;
+}
+
+TEST(Reader, ReferencesJoinTheirNeighboursAsTheResolutionWould) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a v='x&amp;y'/>", "a[v='x&y']"},
+        {"<a v='&amp;'/>", "a[v='&']"},
+        {"<a v='&lt;&gt;x'/>", "a[v='<>x']"},
+        {"<a v='x&#65;y&amp;z'/>", "a[v='x''y&z']"},
+        {"<a v='x&#65;&amp;z'/>", "a[v='x&z']"},
+        {"<a v='&amp;&#65;y'/>", "a[v='&y']"},
+        {"<a v='x&nbsp;&amp;y'/>", "a[v='x'&nbsp;'&y']"},
+        {"<a v='x&amp;&nbsp;y'/>", "a[v='x&'&nbsp;'y']"},
+        {"<a>x&amp;<?p?>y</a>", "a{'x&y'}"},
+        {"<a>x<!--c-->&amp;y</a>", "a{'x',<!--c-->,'&y'}"},
+        {"<a>x<b/>&quot;&apos;<b/>y</a>", "a{'x',b,'\"'',b,'y'}"},
+        {"<a><![CDATA[c]]>&amp;</a>", "a{<![CDATA[c]]>,'&'}"},
+        {"<a>x &amp; &lt; y &gt;&#10;z</a>", "a{'x &< y >z'}"},
+        {"<a>&amp;<b>&lt;</b>&gt;</a>", "a{'&',b{'<'},'>'}"},
+        {"<a><b v='&amp;'/>x</a>", "a{b[v='&'],'x'}"},
+    };
+    for (const auto& [text, dump] : cases) {
+        EXPECT_EQ(BothWays(text), dump) << text;
+    }
+}
+
 // A reader whose entity resolution does nothing, to see that the parse goes through the
 // virtual operation.
 class LiteralReader : public TXMLReader {
@@ -282,13 +332,14 @@ TEST(Reader, DeepNestingEndsInATreeOrAnError) {
     EXPECT_EQ(n->NodeValue(), "x");
 }
 
-// Mutations of a valid text: each gives a tree or a read error, never anything else. The
-// fuzz target does this at length; this keeps the sanitizer build on the same road.
+// Mutations of a valid text: each gives a tree or a read error, never anything else, and the
+// same one by both ways of resolving references. The fuzz target does this at length; this
+// keeps the sanitizer build on the same road.
 TEST(Reader, DamagedTextsGiveATreeOrAReadError) {
     const std::string base =
         "<?xml version='1.0' encoding='x'?><!DOCTYPE r [<!ELEMENT r (a|b)*><!ATTLIST r k CDATA "
         "#IMPLIED><!ENTITY e 'v'>]><!--c--><r k='1&amp;2'><a>t&lt;<![CDATA[x]]></a><?p q?>"
-        "<b/>&e;&#65;</r>";
+        "<b/>&e;&#65;x&amp;<!--d-->&lt;y&quot;&apos;<q v='&gt;&#66;&amp;z&e;'/>&amp;</r>";
     std::uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
@@ -315,10 +366,9 @@ TEST(Reader, DamagedTextsGiveATreeOrAReadError) {
                 text = "<";
             }
         }
-        try {
-            trees += ParseText(text) != nullptr ? 1 : 0;
-        } catch (const EXMLReadError&) {
-        }
+        const std::string outcome = BothWays(text);
+        ASSERT_EQ(outcome.rfind("differs", 0), std::string::npos) << text << "\n" << outcome;
+        trees += outcome.rfind("error", 0) == 0 ? 0 : 1;
     }
     EXPECT_GT(trees, 0);
 }
