@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(Writing, TheWorkedExampleByteForByte) {
+TEST_F(Writing, ElementsEmptyElementsTextAndCommentsByteForByte) {
     TDOMElement* r = Add(&doc, "r");
     r->SetAttribute("k", "1&2");
     Add(r, "p");
