@@ -1,0 +1,4 @@
+#pragma once
+
+// One registration routine per kind of resource, each in a source file of its own.
+void RegisterPictureResources();

@@ -1,0 +1,7 @@
+#include "resources/resources.h"
+
+#include "resources/parts.h"
+
+void RegisterApplicationResources() {
+    RegisterPictureResources();
+}
