@@ -28,9 +28,9 @@ void TDCP_blowfish::Wipe() {
 
 // Each step below is one round folded with the next round's P-array xor, so the loop carries
 // no swap: l ^= P1 ... and the final halves come out exchanged.
-inline std::uint64_t TDCP_blowfish::EncryptWord(std::uint64_t block) const noexcept {
-    std::uint32_t l = std::uint32_t(block >> 32) ^ P_[0];
-    std::uint32_t r = std::uint32_t(block);
+inline void TDCP_blowfish::EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept {
+    std::uint32_t l = left ^ P_[0];
+    std::uint32_t r = right;
     r ^= BF_F(l) ^ P_[1];
     l ^= BF_F(r) ^ P_[2];
     r ^= BF_F(l) ^ P_[3];
@@ -47,8 +47,14 @@ inline std::uint64_t TDCP_blowfish::EncryptWord(std::uint64_t block) const noexc
     l ^= BF_F(r) ^ P_[14];
     r ^= BF_F(l) ^ P_[15];
     l ^= BF_F(r) ^ P_[16];
-    r ^= P_[17];
-    return std::uint64_t(r) << 32 | l;
+    left = r ^ P_[17];
+    right = l;
+}
+
+inline std::uint64_t TDCP_blowfish::EncryptWord(std::uint64_t block) const noexcept {
+    std::uint32_t l = std::uint32_t(block >> 32), r = std::uint32_t(block);
+    EncryptHalves(l, r);
+    return std::uint64_t(l) << 32 | r;
 }
 
 inline std::uint64_t TDCP_blowfish::DecryptWord(std::uint64_t block) const noexcept {
@@ -143,12 +149,23 @@ void TDCP_blowfish::DecryptBlock(const void* in, void* out) {
                       DecryptWord(detail::LoadBE64(static_cast<const std::uint8_t*>(in))));
 }
 
+// The chain runs through every block, so it is kept in two halves: joining and splitting a
+// 64-bit word would lengthen it.
 void TDCP_blowfish::CbcEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
-    std::uint64_t cv = detail::LoadBE64(chainValue_);
-    detail::CbcEncrypt64([this](std::uint64_t block) { return EncryptWord(block); }, cv,
-                         static_cast<const std::uint8_t*>(in), static_cast<std::uint8_t*>(out),
-                         size);
+    const auto* source = static_cast<const std::uint8_t*>(in);
+    auto* destination = static_cast<std::uint8_t*>(out);
+    std::uint32_t l = detail::LoadBE32(chainValue_), r = detail::LoadBE32(chainValue_ + 4);
+    for (std::size_t n = size / 8; n != 0; --n, source += 8, destination += 8) {
+        l ^= detail::LoadBE32(source);
+        r ^= detail::LoadBE32(source + 4);
+        EncryptHalves(l, r);
+        detail::StoreBE32(destination, l);
+        detail::StoreBE32(destination + 4, r);
+    }
+    std::uint64_t cv = std::uint64_t(l) << 32 | r;
+    detail::Tail64([this](std::uint64_t block) { return EncryptWord(block); }, cv, source,
+                   destination, size % 8);
     detail::StoreBE64(chainValue_, cv);
 }
 

@@ -28,6 +28,7 @@ protected:
     void ExpandKey(const void* key, int bits) override;
 
 private:
+    void EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept;
     std::uint64_t EncryptWord(std::uint64_t block) const noexcept;
     std::uint64_t DecryptWord(std::uint64_t block) const noexcept;
     void DecryptWords4(std::uint64_t* blocks) const noexcept;

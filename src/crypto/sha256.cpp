@@ -28,36 +28,38 @@ inline std::uint32_t Rotr(std::uint32_t x, int n) {
 }
 
 // Round I on the working variables named in their rotated order; for I >= 16 it first extends
-// the message schedule, kept as a ring of 16 words.
+// the message schedule, kept as a ring of 16 words. `bc` holds b xor c; this round's a xor b is
+// the next round's b xor c, which saves an operation in the majority function.
 template <int I>
-[[gnu::always_inline]] inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t c,
-                                         std::uint32_t& d, std::uint32_t e, std::uint32_t f,
-                                         std::uint32_t g, std::uint32_t& h, std::uint32_t* w) {
+[[gnu::always_inline]] inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t& d,
+                                         std::uint32_t e, std::uint32_t f, std::uint32_t g,
+                                         std::uint32_t& h, std::uint32_t* w, std::uint32_t& bc) {
     if constexpr (I >= 16) {
         const std::uint32_t w15 = w[(I - 15) & 15];
         const std::uint32_t w2 = w[(I - 2) & 15];
-        w[I & 15] += (Rotr(w2, 17) ^ Rotr(w2, 19) ^ (w2 >> 10)) + w[(I - 7) & 15] +
-                     (Rotr(w15, 7) ^ Rotr(w15, 18) ^ (w15 >> 3));
+        w[I & 15] += (Rotr(Rotr(w2, 2) ^ w2, 17) ^ (w2 >> 10)) + w[(I - 7) & 15] +
+                     (Rotr(Rotr(w15, 11) ^ w15, 7) ^ (w15 >> 3));
     }
-    const std::uint32_t t1 =
-        h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) + K[I] + w[I & 15];
-    const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) | (c & (a | b)));
-    d += t1;
-    h = t1 + t2;
+    h += K[I] + w[I & 15];
+    h += Rotr(Rotr(Rotr(e, 14) ^ e, 5) ^ e, 6) + (g ^ (e & (f ^ g)));
+    d += h;
+    const std::uint32_t ab = a ^ b;
+    h += Rotr(Rotr(Rotr(a, 9) ^ a, 11) ^ a, 2) + (b ^ (ab & bc));
+    bc = ab;
 }
 
 template <int I>
-[[gnu::always_inline]] inline void Rounds8(std::uint32_t* v, std::uint32_t* w) {
+[[gnu::always_inline]] inline void Rounds8(std::uint32_t* v, std::uint32_t* w, std::uint32_t& bc) {
     std::uint32_t &a = v[0], &b = v[1], &c = v[2], &d = v[3];
     std::uint32_t &e = v[4], &f = v[5], &g = v[6], &h = v[7];
-    Round<I + 0>(a, b, c, d, e, f, g, h, w);
-    Round<I + 1>(h, a, b, c, d, e, f, g, w);
-    Round<I + 2>(g, h, a, b, c, d, e, f, w);
-    Round<I + 3>(f, g, h, a, b, c, d, e, w);
-    Round<I + 4>(e, f, g, h, a, b, c, d, w);
-    Round<I + 5>(d, e, f, g, h, a, b, c, w);
-    Round<I + 6>(c, d, e, f, g, h, a, b, w);
-    Round<I + 7>(b, c, d, e, f, g, h, a, w);
+    Round<I + 0>(a, b, d, e, f, g, h, w, bc);
+    Round<I + 1>(h, a, c, d, e, f, g, w, bc);
+    Round<I + 2>(g, h, b, c, d, e, f, w, bc);
+    Round<I + 3>(f, g, a, b, c, d, e, w, bc);
+    Round<I + 4>(e, f, h, a, b, c, d, w, bc);
+    Round<I + 5>(d, e, g, h, a, b, c, w, bc);
+    Round<I + 6>(c, d, f, g, h, a, b, w, bc);
+    Round<I + 7>(b, c, e, f, g, h, a, w, bc);
 }
 
 // One 64-byte block into the state; `w` is the caller's schedule, which the caller wipes.
@@ -67,14 +69,15 @@ void Compress(std::uint32_t* state, const std::uint8_t* block, std::uint32_t* w)
     }
     std::uint32_t v[8];
     std::memcpy(v, state, sizeof v);
-    Rounds8<0>(v, w);
-    Rounds8<8>(v, w);
-    Rounds8<16>(v, w);
-    Rounds8<24>(v, w);
-    Rounds8<32>(v, w);
-    Rounds8<40>(v, w);
-    Rounds8<48>(v, w);
-    Rounds8<56>(v, w);
+    std::uint32_t bc = v[1] ^ v[2];
+    Rounds8<0>(v, w, bc);
+    Rounds8<8>(v, w, bc);
+    Rounds8<16>(v, w, bc);
+    Rounds8<24>(v, w, bc);
+    Rounds8<32>(v, w, bc);
+    Rounds8<40>(v, w, bc);
+    Rounds8<48>(v, w, bc);
+    Rounds8<56>(v, w, bc);
     for (int i = 0; i < 8; ++i) {
         state[i] += v[i];
     }
