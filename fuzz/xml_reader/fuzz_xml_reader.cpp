@@ -1,0 +1,87 @@
+// Any bytes must give a tree or an EXMLReadError; every other exception, crash, leak or hang
+// is a finding. The plain reader resolves predefined entities while it parses; a reader that
+// goes through the virtual resolution must come to the same tree or the same message. Trees
+// that come out are written back, to run the writer over odd shapes.
+#include "base/stream.h"
+#include "xml/reader.h"
+#include "xml/writer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class ResolvingReader : public TXMLReader {
+public:
+    using TXMLReader::TXMLReader;
+    void ResolvePredefinedEntities(TDOMNode* node) override {
+        TXMLReader::ResolvePredefinedEntities(node);
+    }
+};
+
+// Kinds, names, values and attributes in document order, without recursion.
+std::string Shape(const TDOMNode* root) {
+    std::string out;
+    const TDOMNode* n = root;
+    while (n != nullptr) {
+        out += std::to_string(n->NodeType()) + n->NodeName() + "=" + n->NodeValue() + "(";
+        if (const TDOMNamedNodeMap* attrs = n->Attributes()) {
+            for (std::uint32_t i = 0; i < attrs->Length(); ++i) {
+                out += attrs->Item(i)->NodeName() + "=";
+                for (const TDOMNode* c = attrs->Item(i)->FirstChild(); c; c = c->NextSibling()) {
+                    out += std::to_string(c->NodeType()) + c->NodeName() + ":" + c->NodeValue();
+                }
+                out += ";";
+            }
+        }
+        if (n->FirstChild() != nullptr) {
+            n = n->FirstChild();
+            continue;
+        }
+        out += ")";
+        while (n != root && n->NextSibling() == nullptr) {
+            n = n->ParentNode();
+            out += ")";
+        }
+        n = n == root ? nullptr : n->NextSibling();
+    }
+    return out;
+}
+
+template <class Parse>
+std::string Outcome(Parse parse) {
+    try {
+        return Shape(parse().get());
+    } catch (const EXMLReadError& e) {
+        return "error " + e.Message();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    TMemoryStream input;
+    input.WriteBuffer(data, std::int64_t(size));
+    input.SetPosition(0);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    const std::string plain = Outcome([&input] {
+        std::unique_ptr<TXMLDocument> doc = ReadXMLStream(input);
+        TMemoryStream output;
+        WriteXMLStream(doc.get(), output);
+        return doc;
+    });
+    const std::string resolving = Outcome([&text] {
+        ResolvingReader reader(text.c_str(), "<Stream>");
+        return reader.ProcessXML();
+    });
+    if (plain != resolving) {
+        std::abort();
+    }
+    return 0;
+}

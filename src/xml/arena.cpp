@@ -1,0 +1,143 @@
+#include "xml/arena.h"
+
+#include "base/wipe.h"
+
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+namespace detail {
+
+namespace {
+
+constexpr std::size_t kMaxChunk = std::size_t(2) << 20;
+
+} // namespace
+
+Arena::~Arena() {
+    while (chunks_ != nullptr) {
+        Chunk* next = chunks_->next;
+        if (wipe_) {
+            SecureWipe(chunks_ + 1, chunks_->size);
+        }
+        if (chunks_->size + sizeof(Chunk) >= kMaxChunk) {
+            ::operator delete(chunks_, std::align_val_t(kMaxChunk));
+        } else {
+            ::operator delete(chunks_);
+        }
+        chunks_ = next;
+    }
+    while (large_ != nullptr) {
+        Large* next = large_->next;
+        if (wipe_) {
+            SecureWipe(reinterpret_cast<char*>(large_) + kLargeHeader, large_->size);
+        }
+        ::operator delete(large_);
+        large_ = next;
+    }
+}
+
+void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
+    if (size > kLists * granule_) {
+        auto* block = static_cast<Large*>(::operator new(kLargeHeader + size + slack_));
+        block->prev = nullptr;
+        block->next = large_;
+        block->size = size + slack_;
+        if (large_ != nullptr) {
+            large_->prev = block;
+        }
+        large_ = block;
+        return reinterpret_cast<char*>(block) + kLargeHeader;
+    }
+    std::size_t chunk = next_chunk_;
+    while (chunk < size + align + slack_ + sizeof(Chunk)) {
+        chunk *= 2;
+    }
+    if (next_chunk_ < kMaxChunk) {
+        next_chunk_ *= 2;
+    }
+    Chunk* block;
+    if (chunk >= kMaxChunk) {
+        block = static_cast<Chunk*>(::operator new(chunk, std::align_val_t(kMaxChunk)));
+        madvise(block, chunk, MADV_HUGEPAGE);
+    } else {
+        block = static_cast<Chunk*>(::operator new(chunk));
+    }
+    block->next = chunks_;
+    block->size = chunk - sizeof(Chunk);
+    chunks_ = block;
+    cursor_ = reinterpret_cast<char*>(block + 1);
+    limit_ = cursor_ + block->size - slack_;
+    char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) &
+                                      ~(align - 1));
+    cursor_ = p + size;
+    return p;
+}
+
+void* Arena::PopFree(std::size_t k) noexcept {
+    void* block = free_[k];
+    std::memcpy(&free_[k], block, sizeof(void*));
+    return block;
+}
+
+void Arena::Free(void* block, std::size_t size) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    if (size > kLists * granule_) {
+        auto* large = reinterpret_cast<Large*>(static_cast<char*>(block) - kLargeHeader);
+        if (large->prev != nullptr) {
+            large->prev->next = large->next;
+        } else {
+            large_ = large->next;
+        }
+        if (large->next != nullptr) {
+            large->next->prev = large->prev;
+        }
+        if (wipe_) {
+            SecureWipe(block, large->size);
+        }
+        ::operator delete(large);
+        return;
+    }
+    if (wipe_) {
+        SecureWipe(block, size);
+    }
+    // A block files under the largest class it fully covers; smaller than a link, it is left
+    // to die with the arena.
+    const std::size_t k = size / granule_;
+    if (k == 0 || k >= kLists || k * granule_ < sizeof(void*)) {
+        return;
+    }
+    std::memcpy(block, &free_[k], sizeof(void*));
+    free_[k] = block;
+}
+
+const std::string* NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
+    const std::string* added = &names_.emplace_back(name);
+    slots_[slot] = added;
+    hashes_[slot] = hash;
+    ++used_;
+    return added;
+}
+
+void NameTable::Grow() {
+    const std::size_t size = slots_.empty() ? 32 : slots_.size() * 2;
+    std::vector<const std::string*> slots(size, nullptr);
+    std::vector<std::uint32_t> hashes(size, 0);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i] == nullptr) {
+            continue;
+        }
+        std::size_t j = hashes_[i] & (size - 1);
+        while (slots[j] != nullptr) {
+            j = (j + 1) & (size - 1);
+        }
+        slots[j] = slots_[i];
+        hashes[j] = hashes_[i];
+    }
+    slots_.swap(slots);
+    hashes_.swap(hashes);
+}
+
+} // namespace detail

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Memory of one document tree. A tree is built in one go, read or written once and destroyed
+// as a whole, so its nodes and values come from bump-allocated chunks that die with the
+// document; blocks freed on the way (removed nodes, rewritten values) go on per-size lists for
+// reuse. Nothing here is part of the node tree's interface.
+namespace detail {
+
+class Arena {
+public:
+    // A wiping arena clears every byte it takes back and every byte it ever handed out when it
+    // dies: tree values are the plain text of the user's passwords. Behind every block lie at
+    // least `slack` more bytes that may be read (not written), so that copies can go in whole
+    // words past a block's end.
+    Arena(std::size_t granule, bool wipe, std::size_t slack = 0) noexcept
+        : granule_(granule), wipe_(wipe), slack_(slack) {}
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // At least `size` bytes; pass the same size back to Free.
+    void* Allocate(std::size_t size, std::size_t align) {
+        if (size <= kLists * granule_) {
+            const std::size_t k = (size + granule_ - 1) / granule_;
+            if (k < kLists && free_[k] != nullptr) {
+                return PopFree(k);
+            }
+            // In addresses rather than pointers: before the first chunk both ends are null.
+            const std::uintptr_t p =
+                (reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1);
+            if (p + size <= reinterpret_cast<std::uintptr_t>(limit_)) {
+                cursor_ = reinterpret_cast<char*>(p + size);
+                return reinterpret_cast<char*>(p);
+            }
+        }
+        return AllocateSlow(size, align);
+    }
+    void Free(void* block, std::size_t size) noexcept;
+
+private:
+    static constexpr std::size_t kLists = 64;
+    struct Chunk {
+        Chunk* next;
+        std::size_t size;
+    };
+    struct Large {
+        Large* prev;
+        Large* next;
+        std::size_t size; // of the block behind the header, slack included
+    };
+    // Rounded up so that blocks keep the allocator's alignment.
+    static constexpr std::size_t kLargeHeader = (sizeof(Large) + 15) & ~std::size_t(15);
+
+    void* AllocateSlow(std::size_t size, std::size_t align);
+    void* PopFree(std::size_t k) noexcept;
+
+    std::size_t granule_;
+    bool wipe_;
+    std::size_t slack_;
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
+    Chunk* chunks_ = nullptr;
+    Large* large_ = nullptr;
+    std::size_t next_chunk_ = 2048;
+    void* free_[kLists] = {};
+};
+
+// Element, attribute and entity names of one document, each stored once, so that nodes carry a
+// pointer and equal names are equal pointers.
+class NameTable {
+public:
+    const std::string* Intern(std::string_view name) {
+        if ((used_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        const std::uint32_t hash = Hash(name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::string* entry = slots_[i];
+            if (entry == nullptr) {
+                return Add(i, name, hash);
+            }
+            if (hashes_[i] == hash && Same(*entry, name)) {
+                return entry;
+            }
+        }
+    }
+
+private:
+    // From the length and the first and last bytes, without a loop: names are short, and the
+    // reader looks one up for every element and attribute.
+    static std::uint32_t Hash(std::string_view name) noexcept {
+        const char* s = name.data();
+        const std::size_t n = name.size();
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        if (n >= 8) {
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t x;
+            std::uint32_t y;
+            std::memcpy(&x, s, 4);
+            std::memcpy(&y, s + n - 4, 4);
+            a = x;
+            b = y;
+        } else if (n > 0) {
+            a = std::uint64_t(static_cast<unsigned char>(s[0])) |
+                std::uint64_t(static_cast<unsigned char>(s[n / 2])) << 8 |
+                std::uint64_t(static_cast<unsigned char>(s[n - 1])) << 16;
+        }
+        std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
+        return std::uint32_t(h ^ (h >> 32));
+    }
+    static bool Same(const std::string& entry, std::string_view name) noexcept {
+        return entry.size() == name.size() &&
+               std::memcmp(entry.data(), name.data(), name.size()) == 0;
+    }
+    const std::string* Add(std::size_t slot, std::string_view name, std::uint32_t hash);
+    void Grow();
+
+    std::deque<std::string> names_;
+    std::vector<const std::string*> slots_;
+    std::vector<std::uint32_t> hashes_;
+    std::size_t used_ = 0;
+};
+
+} // namespace detail

@@ -1,0 +1,722 @@
+#include "xml/dom.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <limits>
+#include <stdexcept>
+#include <typeinfo>
+
+using detail::NodeAccess;
+
+namespace {
+
+const std::string& DocumentName() {
+    static const std::string name("#document");
+    return name;
+}
+
+std::string ClassNameOf(const TDOMNode* node) {
+    const char* mangled = typeid(*node).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain != nullptr ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
+bool SameName(const TDOMNode* node, std::string_view name) noexcept {
+    return node->NodeName() == name;
+}
+
+// Copies the subtree below `source` under `copy`, one shallow clone per node, without
+// recursion: trees read from files may be arbitrarily deep.
+void CloneChildren(const TDOMNode* source, TDOMNode* copy, TDOMDocument* owner) {
+    TDOMNode* s = NodeAccess::First(source);
+    TDOMNode* parent = copy;
+    while (s != nullptr) {
+        TDOMNode* c = s->CloneNode(false, owner);
+        NodeAccess::LinkLast(parent, c);
+        if (NodeAccess::First(s) != nullptr) {
+            parent = c;
+            s = NodeAccess::First(s);
+            continue;
+        }
+        while (s != source && s->NextSibling() == nullptr) {
+            s = s->ParentNode();
+            parent = parent->ParentNode();
+        }
+        if (s == source) {
+            break;
+        }
+        s = s->NextSibling();
+    }
+}
+
+bool IsAncestorOrSelf(const TDOMNode* node, const TDOMNode* candidate) noexcept {
+    for (const TDOMNode* n = node; n != nullptr; n = n->ParentNode()) {
+        if (n == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+EDOMError::EDOMError(std::int32_t code, std::string_view className, std::string_view situation)
+    : Exception(std::string(className) + " in " + std::string(situation)), code_(code) {}
+
+// ---- values
+
+namespace detail {
+
+namespace {
+
+std::uint32_t CheckedSize(std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        NodeAccess::TooLong();
+    }
+    return std::uint32_t(size);
+}
+
+std::uint32_t GrownCapacity(std::uint32_t old, std::uint32_t needed) {
+    std::size_t cap = std::max<std::size_t>(needed, std::size_t(old) * 2);
+    cap = (cap + 15) & ~std::size_t(15);
+    return CheckedSize(std::min<std::size_t>(cap, std::numeric_limits<std::uint32_t>::max()));
+}
+
+} // namespace
+
+void NodeAccess::TooLong() {
+    throw std::length_error("XML node value too long");
+}
+
+void NodeAccess::Assign(TDOMDocument* owner, Value& v, std::string_view text) {
+    const std::uint32_t size = CheckedSize(text.size());
+    if (size <= v.capacity) {
+        if (size != 0) {
+            std::memmove(v.data, text.data(), size);
+        }
+        v.size = size;
+        return;
+    }
+    // The first value of a node is kept at its exact size: most are never changed.
+    const std::uint32_t cap = v.capacity == 0 ? size : GrownCapacity(0, size);
+    auto* data = static_cast<char*>(owner->values_.Allocate(cap, 1));
+    std::memcpy(data, text.data(), size);
+    Release(owner, v);
+    v.data = data;
+    v.size = size;
+    v.capacity = cap;
+}
+
+void NodeAccess::Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    const std::uint32_t size = CheckedSize(std::size_t(v.size) + text.size());
+    const bool aliased =
+        v.data != nullptr && text.data() >= v.data && text.data() < v.data + v.capacity;
+    if (size <= v.capacity && !aliased) {
+        std::memmove(v.data + offset + text.size(), v.data + offset, v.size - offset);
+        std::memcpy(v.data + offset, text.data(), text.size());
+        v.size = size;
+        return;
+    }
+    const std::uint32_t cap = GrownCapacity(v.capacity, size);
+    auto* data = static_cast<char*>(owner->values_.Allocate(cap, 1));
+    if (offset != 0) {
+        std::memcpy(data, v.data, offset);
+    }
+    std::memcpy(data + offset, text.data(), text.size());
+    if (v.size > offset) {
+        std::memcpy(data + offset + text.size(), v.data + offset, v.size - offset);
+    }
+    Release(owner, v);
+    v.data = data;
+    v.size = size;
+    v.capacity = cap;
+}
+
+void NodeAccess::Release(TDOMDocument* owner, Value& v) noexcept {
+    if (v.capacity != 0) {
+        owner->values_.Free(v.data, v.capacity);
+    }
+    v = Value();
+}
+
+// ---- links
+
+void NodeAccess::LinkBefore(TDOMNode* parent, TDOMNode* child, TDOMNode* reference) noexcept {
+    auto* p = static_cast<TDOMNode_WithChildren*>(parent);
+    child->parent_ = parent;
+    child->next_ = reference;
+    child->previous_ = reference->previous_;
+    if (reference->previous_ != nullptr) {
+        reference->previous_->next_ = child;
+    } else {
+        p->first_ = child;
+    }
+    reference->previous_ = child;
+}
+
+void NodeAccess::Unlink(TDOMNode* child) noexcept {
+    auto* p = static_cast<TDOMNode_WithChildren*>(child->parent_);
+    if (child->previous_ != nullptr) {
+        child->previous_->next_ = child->next_;
+    } else {
+        p->first_ = child->next_;
+    }
+    if (child->next_ != nullptr) {
+        child->next_->previous_ = child->previous_;
+    } else {
+        p->last_ = child->previous_;
+    }
+    child->parent_ = child->previous_ = child->next_ = nullptr;
+}
+
+TDOMNode** NodeAccess::AllocateItems(TDOMDocument* doc, std::uint32_t count) {
+    return static_cast<TDOMNode**>(
+        doc->nodes_.Allocate(count * sizeof(TDOMNode*), alignof(TDOMNode*)));
+}
+
+void NodeAccess::FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept {
+    doc->nodes_.Free(items, count * sizeof(TDOMNode*));
+}
+
+void NodeAccess::AssignAttributes(TDOMElement* e, TDOMNode* const* attrs, std::uint32_t count) {
+    TDOMNamedNodeMap& map = e->attributes_;
+    if (count == 0) {
+        return;
+    }
+    TDOMNode** items = AllocateItems(e->owner_, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        items[i] = attrs[i];
+        static_cast<TDOMAttr*>(attrs[i])->map_ = &map;
+    }
+    map.items_ = items;
+    map.count_ = map.capacity_ = count;
+}
+
+void NodeAccess::Destroy(TDOMNode* node) noexcept {
+    if (node->parent_ != nullptr) {
+        Unlink(node);
+    }
+    TDOMDocument* doc = node->owner_;
+    // Nodes still to destroy are chained through their sibling links, which are free to reuse
+    // once a node is on its way out.
+    TDOMNode* pending = node;
+    node->next_ = nullptr;
+    while (pending != nullptr) {
+        TDOMNode* n = pending;
+        pending = n->next_;
+        if (HasChildList(n)) {
+            auto* w = static_cast<TDOMNode_WithChildren*>(n);
+            if (w->first_ != nullptr) {
+                w->last_->next_ = pending;
+                pending = w->first_;
+            }
+        }
+        if (n->type_ == ELEMENT_NODE) {
+            const TDOMNamedNodeMap& map = static_cast<TDOMElement*>(n)->attributes_;
+            for (std::uint32_t i = 0; i < map.count_; ++i) {
+                map.items_[i]->next_ = pending;
+                pending = map.items_[i];
+            }
+        } else if (n->type_ == DOCUMENT_TYPE_NODE && doc->doctype_ == n) {
+            doc->doctype_ = nullptr;
+        }
+        const std::size_t size = n->size_;
+        n->~TDOMNode();
+        doc->nodes_.Free(n, size);
+        --doc->live_nodes_;
+    }
+}
+
+} // namespace detail
+
+// ---- TDOMNamedNodeMap
+
+TDOMNamedNodeMap::~TDOMNamedNodeMap() {
+    if (items_ != nullptr) {
+        NodeAccess::FreeItems(owner_, items_, capacity_);
+    }
+}
+
+void TDOMNamedNodeMap::SetItem(std::uint32_t index, TDOMNode* node) {
+    if (index >= count_) {
+        throw std::out_of_range("TDOMNamedNodeMap::SetItem: index out of range");
+    }
+    items_[index] = node;
+}
+
+void TDOMNamedNodeMap::Add(TDOMNode* node) {
+    if (count_ == capacity_) {
+        const std::uint32_t cap = capacity_ == 0 ? 4 : capacity_ * 2;
+        TDOMNode** items = NodeAccess::AllocateItems(owner_, cap);
+        if (count_ != 0) {
+            std::memcpy(items, items_, count_ * sizeof(TDOMNode*));
+        }
+        if (items_ != nullptr) {
+            NodeAccess::FreeItems(owner_, items_, capacity_);
+        }
+        items_ = items;
+        capacity_ = cap;
+    }
+    items_[count_++] = node;
+}
+
+TDOMNode* TDOMNamedNodeMap::SetNamedItem(TDOMNode* node) {
+    if (node->OwnerDocument() != owner_) {
+        throw EDOMWrongDocument("NamedNodeMap.SetNamedItem");
+    }
+    if (node->NodeType() == ATTRIBUTE_NODE) {
+        auto* attr = static_cast<TDOMAttr*>(node);
+        if (attr->map_ != nullptr) {
+            throw EDOMInUseAttribute("NamedNodeMap.SetNamedItem");
+        }
+        attr->map_ = this;
+    }
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (SameName(items_[i], node->NodeName())) {
+            TDOMNode* replaced = items_[i];
+            items_[i] = node;
+            return replaced;
+        }
+    }
+    Add(node);
+    return nullptr;
+}
+
+TDOMNode* TDOMNamedNodeMap::GetNamedItem(std::string_view name) const noexcept {
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (SameName(items_[i], name)) {
+            return items_[i];
+        }
+    }
+    return nullptr;
+}
+
+// ---- TDOMNode
+
+TDOMNode::~TDOMNode() {
+    // A document's own value lives in its arena, which is gone by now.
+    if (size_ != 0) {
+        NodeAccess::Release(owner_, value_);
+    }
+}
+
+void TDOMNode::operator delete(TDOMNode* node, std::destroying_delete_t) noexcept {
+    if (node->size_ == 0) {
+        node->~TDOMNode();
+        ::operator delete(node);
+        return;
+    }
+    NodeAccess::Destroy(node);
+}
+
+std::string TDOMNode::NodeValue() const {
+    return std::string(value_.View());
+}
+
+void TDOMNode::SetNodeValue(std::string_view value) {
+    NodeAccess::Assign(owner_, value_, value);
+}
+
+TDOMNode* TDOMNode::FirstChild() const {
+    return nullptr;
+}
+
+TDOMNode* TDOMNode::LastChild() const {
+    return nullptr;
+}
+
+TDOMNamedNodeMap* TDOMNode::Attributes() const {
+    return nullptr;
+}
+
+TDOMNodeList* TDOMNode::ChildNodes() {
+    return new TDOMNodeList(this, "*");
+}
+
+TDOMNode* TDOMNode::InsertBefore(TDOMNode*, TDOMNode*) {
+    throw EDOMHierarchyRequest("Node.InsertBefore");
+}
+
+TDOMNode* TDOMNode::ReplaceChild(TDOMNode*, TDOMNode*) {
+    throw EDOMHierarchyRequest("Node.ReplaceChild");
+}
+
+void TDOMNode::RemoveChild(TDOMNode*) {
+    throw EDOMHierarchyRequest("Node.RemoveChild");
+}
+
+TDOMNode* TDOMNode::AppendChild(TDOMNode*) {
+    throw EDOMHierarchyRequest("Node.AppendChild");
+}
+
+bool TDOMNode::HasChildNodes() const {
+    return false;
+}
+
+TDOMNode* TDOMNode::CloneNode(bool deep) {
+    return CloneNode(deep, owner_);
+}
+
+TDOMNode* TDOMNode::CloneNode(bool, TDOMDocument*) {
+    throw EDOMNotSupported("CloneNode not implemented for " + ClassNameOf(this));
+}
+
+TDOMNode* TDOMNode::FindChildByName(std::string_view name) const {
+    for (TDOMNode* child = FirstChild(); child != nullptr; child = child->next_) {
+        if (SameName(child, name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// ---- TDOMNode_WithChildren
+
+TDOMNode* TDOMNode_WithChildren::FirstChild() const {
+    return first_;
+}
+
+TDOMNode* TDOMNode_WithChildren::LastChild() const {
+    return last_;
+}
+
+bool TDOMNode_WithChildren::HasChildNodes() const {
+    return first_ != nullptr;
+}
+
+TDOMNode* TDOMNode_WithChildren::AppendChild(TDOMNode* newChild) {
+    if (newChild->OwnerDocument() != OwnerDocument()) {
+        throw EDOMWrongDocument("NodeWC.AppendChild");
+    }
+    if (IsAncestorOrSelf(this, newChild)) {
+        throw EDOMHierarchyRequest("NodeWC.AppendChild (cycle in tree)");
+    }
+    // Checked before anything moves, so that a failing call leaves the tree as it was.
+    if (newChild->NodeType() == DOCUMENT_FRAGMENT_NODE) {
+        throw EDOMNotSupported("NodeWC.AppendChild for DocumentFragments");
+    }
+    // A child of this node moves to the end; a child of another node is taken from there
+    // rather than left in two child lists.
+    if (newChild->ParentNode() != nullptr) {
+        NodeAccess::Unlink(newChild);
+    }
+    NodeAccess::LinkLast(this, newChild);
+    return newChild;
+}
+
+TDOMNode* TDOMNode_WithChildren::InsertBefore(TDOMNode* newChild, TDOMNode* refChild) {
+    if (refChild == nullptr) {
+        return AppendChild(newChild);
+    }
+    if (newChild->OwnerDocument() != OwnerDocument()) {
+        throw EDOMWrongDocument("NodeWC.InsertBefore");
+    }
+    if (refChild->ParentNode() != this) {
+        throw EDOMHierarchyRequest("NodeWC.InsertBefore");
+    }
+    if (newChild->NodeType() == DOCUMENT_FRAGMENT_NODE) {
+        throw EDOMNotSupported("NodeWC.InsertBefore for DocumentFragment");
+    }
+    // An ancestor linked below its descendant would close a loop in the tree.
+    if (IsAncestorOrSelf(this, newChild)) {
+        throw EDOMHierarchyRequest("NodeWC.InsertBefore (cycle in tree)");
+    }
+    if (newChild == refChild) {
+        return newChild;
+    }
+    if (newChild->ParentNode() != nullptr) {
+        NodeAccess::Unlink(newChild);
+    }
+    NodeAccess::LinkBefore(this, newChild, refChild);
+    return newChild;
+}
+
+TDOMNode* TDOMNode_WithChildren::ReplaceChild(TDOMNode* newChild, TDOMNode* oldChild) {
+    InsertBefore(newChild, oldChild);
+    // Replacing a child by itself keeps it.
+    if (oldChild != nullptr && oldChild != newChild) {
+        RemoveChild(oldChild);
+    }
+    return newChild;
+}
+
+void TDOMNode_WithChildren::RemoveChild(TDOMNode* oldChild) {
+    if (oldChild->ParentNode() != this) {
+        throw EDOMHierarchyRequest("NodeWC.RemoveChild");
+    }
+    NodeAccess::Destroy(oldChild);
+}
+
+// ---- character data
+
+std::size_t TDOMCharacterData::Length() const noexcept {
+    return NodeAccess::ValueOf(this).size();
+}
+
+void TDOMCharacterData::AppendData(std::string_view text) {
+    NodeAccess::AppendValue(this, text);
+}
+
+void TDOMCharacterData::InsertData(std::int64_t offset, std::string_view text) {
+    if (offset < 0 || std::uint64_t(offset) > Length()) {
+        throw EDOMIndexSize("CharacterData.InsertData");
+    }
+    NodeAccess::InsertValue(this, std::size_t(offset), text);
+}
+
+TDOMNode* TDOMText::CloneNode(bool, TDOMDocument* owner) {
+    return NodeAccess::NewText(owner, NodeAccess::ValueOf(this));
+}
+
+TDOMNode* TDOMCDATASection::CloneNode(bool, TDOMDocument* owner) {
+    TDOMCDATASection* copy = owner->NewNode<TDOMCDATASection>();
+    NodeAccess::SetValue(copy, NodeAccess::ValueOf(this));
+    return copy;
+}
+
+TDOMNode* TDOMComment::CloneNode(bool, TDOMDocument* owner) {
+    return owner->CreateComment(NodeAccess::ValueOf(this));
+}
+
+// ---- TDOMAttr
+
+std::string TDOMAttr::NodeValue() const {
+    std::string value;
+    for (const TDOMNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (child->NodeType() == ENTITY_REFERENCE_NODE) {
+            value += '&';
+            value += child->NodeName();
+            value += ';';
+        } else {
+            value += child->NodeValue();
+        }
+    }
+    return value;
+}
+
+void TDOMAttr::SetNodeValue(std::string_view value) {
+    NodeAccess::MarkSpecified(this);
+    TDOMText* text = OwnerDocument()->CreateTextNode(value);
+    if (FirstChild() != nullptr) {
+        ReplaceChild(text, FirstChild());
+    } else {
+        AppendChild(text);
+    }
+}
+
+bool TDOMAttr::Specified() const noexcept {
+    return NodeAccess::IsSpecified(this);
+}
+
+TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
+    TDOMAttr* copy = NodeAccess::NewAttribute(owner, NodeAccess::Intern(owner, NodeName()));
+    if (Specified()) {
+        NodeAccess::MarkSpecified(copy);
+    }
+    if (deep) {
+        try {
+            CloneChildren(this, copy, owner);
+        } catch (...) {
+            NodeAccess::Destroy(copy);
+            throw;
+        }
+    }
+    return copy;
+}
+
+// ---- TDOMElement
+
+TDOMNamedNodeMap* TDOMElement::Attributes() const {
+    return &attributes_;
+}
+
+TDOMAttr* TDOMElement::GetAttributeNode(std::string_view name) const noexcept {
+    return static_cast<TDOMAttr*>(attributes_.GetNamedItem(name));
+}
+
+std::string TDOMElement::GetAttribute(std::string_view name) const {
+    const TDOMAttr* attr = GetAttributeNode(name);
+    return attr != nullptr ? attr->NodeValue() : std::string();
+}
+
+void TDOMElement::SetAttribute(std::string_view name, std::string_view value) {
+    if (TDOMAttr* attr = GetAttributeNode(name)) {
+        attr->SetNodeValue(value);
+        return;
+    }
+    TDOMAttr* attr = OwnerDocument()->CreateAttribute(name);
+    try {
+        attr->SetNodeValue(value);
+        attributes_.SetNamedItem(attr);
+    } catch (...) {
+        delete attr;
+        throw;
+    }
+}
+
+TDOMNode* TDOMElement::CloneNode(bool deep, TDOMDocument* owner) {
+    TDOMElement* copy = NodeAccess::NewElement(owner, NodeAccess::Intern(owner, NodeName()));
+    try {
+        for (std::uint32_t i = 0; i < attributes_.Length(); ++i) {
+            TDOMNode* attr = attributes_.Item(i)->CloneNode(true, owner);
+            copy->attributes_.SetNamedItem(attr);
+        }
+        if (deep) {
+            CloneChildren(this, copy, owner);
+        }
+    } catch (...) {
+        NodeAccess::Destroy(copy);
+        throw;
+    }
+    return copy;
+}
+
+// ---- TDOMEntity
+
+TDOMEntity::~TDOMEntity() {
+    NodeAccess::Release(OwnerDocument(), public_id_);
+    NodeAccess::Release(OwnerDocument(), system_id_);
+    NodeAccess::Release(OwnerDocument(), notation_name_);
+}
+
+void TDOMEntity::SetPublicID(std::string_view id) {
+    NodeAccess::Assign(OwnerDocument(), public_id_, id);
+}
+
+void TDOMEntity::SetSystemID(std::string_view id) {
+    NodeAccess::Assign(OwnerDocument(), system_id_, id);
+}
+
+void TDOMEntity::SetNotationName(std::string_view name) {
+    NodeAccess::Assign(OwnerDocument(), notation_name_, name);
+}
+
+// ---- TDOMDocumentType
+
+TDOMDocumentType::TDOMDocumentType(detail::NodeKey key, TDOMDocument* owner,
+                                   const std::string* name) noexcept
+    : TDOMNode(key, owner, DOCUMENT_TYPE_NODE, name), entities_(owner), notations_(owner) {}
+
+TDOMNode* TDOMDocumentType::CloneNode(bool, TDOMDocument* owner) {
+    return owner->NewNode<TDOMDocumentType>(NodeAccess::Intern(owner, NodeName()));
+}
+
+TDOMNamedNodeMap* TDOMDocumentType::NewEntities() {
+    NodeAccess::ClearMap(entities_);
+    has_entities_ = true;
+    return &entities_;
+}
+
+TDOMNamedNodeMap* TDOMDocumentType::NewNotations() {
+    NodeAccess::ClearMap(notations_);
+    has_notations_ = true;
+    return &notations_;
+}
+
+// ---- documents
+
+TDOMDocument::TDOMDocument()
+    : TDOMNode_WithChildren(detail::NodeKey(), this, DOCUMENT_NODE, &DocumentName()) {}
+
+// The arenas take every node with them; no node needs its destructor run for that.
+TDOMDocument::~TDOMDocument() = default;
+
+TDOMElement* TDOMDocument::CreateElement(std::string_view tagName) {
+    return NodeAccess::NewElement(this, names_.Intern(tagName));
+}
+
+TDOMCDATASection* TDOMDocument::CreateCDATASection(std::string_view) {
+    throw EDOMNotSupported("DOMDocument.CreateCDATASection");
+}
+
+TDOMProcessingInstruction* TDOMDocument::CreateProcessingInstruction(std::string_view,
+                                                                     std::string_view) {
+    throw EDOMNotSupported("DOMDocument.CreateProcessingInstruction");
+}
+
+TDOMAttr* TDOMDocument::CreateAttribute(std::string_view name) {
+    return NodeAccess::NewAttribute(this, names_.Intern(name));
+}
+
+TDOMEntityReference* TDOMDocument::CreateEntityReference(std::string_view) {
+    throw EDOMNotSupported("DOMDocument.CreateEntityReference");
+}
+
+TDOMText* TDOMDocument::CreateTextNode(std::string_view data) {
+    return NodeAccess::NewText(this, data);
+}
+
+TDOMComment* TDOMDocument::CreateComment(std::string_view data) {
+    TDOMComment* node = NewNode<TDOMComment>();
+    NodeAccess::SetValue(node, data);
+    return node;
+}
+
+TDOMEntity* TDOMDocument::CreateEntity(std::string_view name) {
+    return NewNode<TDOMEntity>(names_.Intern(name));
+}
+
+TDOMElement* TDOMDocument::DocumentElement() const noexcept {
+    for (TDOMNode* child = NodeAccess::First(this); child != nullptr;
+         child = child->NextSibling()) {
+        if (child->NodeType() == ELEMENT_NODE) {
+            return static_cast<TDOMElement*>(child);
+        }
+    }
+    return nullptr;
+}
+
+TDOMCDATASection* TXMLDocument::CreateCDATASection(std::string_view data) {
+    TDOMCDATASection* node = NewNode<TDOMCDATASection>();
+    NodeAccess::SetValue(node, data);
+    return node;
+}
+
+TDOMProcessingInstruction* TXMLDocument::CreateProcessingInstruction(std::string_view target,
+                                                                     std::string_view data) {
+    TDOMProcessingInstruction* node =
+        NewNode<TDOMProcessingInstruction>(NodeAccess::Intern(this, target));
+    NodeAccess::SetValue(node, data);
+    return node;
+}
+
+TDOMEntityReference* TXMLDocument::CreateEntityReference(std::string_view name) {
+    return NewNode<TDOMEntityReference>(NodeAccess::Intern(this, name));
+}
+
+// ---- reference counting and node lists
+
+std::int32_t TRefClass::Release() noexcept {
+    const std::int32_t count = --count_;
+    if (count <= 0) {
+        delete this;
+    }
+    return count;
+}
+
+TDOMNodeList::TDOMNodeList(TDOMNode* node, std::string_view filter)
+    : node_(node), filter_(filter), use_filter_(filter != "*") {}
+
+std::uint32_t TDOMNodeList::Length() const {
+    std::uint32_t count = 0;
+    for (TDOMNode* child = node_->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        count += Matches(child) ? 1 : 0;
+    }
+    return count;
+}
+
+TDOMNode* TDOMNodeList::Item(std::uint32_t index) const {
+    for (TDOMNode* child = node_->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (Matches(child) && index-- == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
