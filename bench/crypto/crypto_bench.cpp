@@ -2,9 +2,11 @@
 // save and load of a data file the size of a large collection.
 
 #include "base/stream.h"
+#include "common/benchdata.h"
 #include "crypto/blowfish.h"
 #include "crypto/envelope.h"
 #include "crypto/sha256.h"
+#include "xml/reader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -158,28 +160,50 @@ void BM_Sha256_OpenSSL(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
 }
 
-// About 30 MB of data-file text: many records on a few pages.
+// About 30 MB of data-file text: 100 000 records on 20 pages.
 const std::string& DocumentText() {
-    static const std::string text = [] {
-        std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CorvaneData>\n";
-        for (int page = 0; t.size() < 30'000'000; ++page) {
-            t += " <page name=\"Page " + std::to_string(page) + "\">\n";
-            for (int i = 0; i < 10000 && t.size() < 30'000'000; ++i) {
-                const std::string n = std::to_string(i);
-                t += "  <item fld2=\"Account " + n + "\" fld3=\"user" + n +
-                     "@example.org\" fld4=\"pw-" + n + "-x7Q!\" fld5=\"https://example.org/" + n +
-                     "\" fld6=\"----\" fld7=\"memo for record " + n +
-                     "\" fld8=\"2024/05/17\" fld9=\"2025/05/17\"/>\n";
-            }
-            t += " </page>\n";
-        }
-        return t + "</CorvaneData>\n";
-    }();
+    static const std::string text = MakeDataFileText();
     return text;
+}
+
+std::unique_ptr<TXMLDocument> ParseDocument() {
+    TMemoryStream stream;
+    stream.WriteText(DocumentText());
+    stream.SetPosition(0);
+    return ReadXMLStream(stream);
 }
 
 std::string TempFile() {
     return "/tmp/corvane_crypto_bench_" + std::to_string(::getpid()) + ".crp";
+}
+
+// A whole encrypted save: the tree written as text into memory, enciphered into the file.
+void BM_EnvelopeWrite(benchmark::State& state) {
+    const auto document = ParseDocument();
+    const std::string name = TempFile();
+    for (auto _ : state) {
+        WriteEncryptedDocument(std::make_unique<TFileStream>(name, FileMode::Create), "pass phrase",
+                               document.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(DocumentText().size()));
+    std::remove(name.c_str());
+}
+
+// A whole encrypted load: deciphered into memory, checked and parsed into a tree.
+void BM_EnvelopeRead(benchmark::State& state) {
+    const std::string name = TempFile();
+    WriteEncryptedDocument(std::make_unique<TFileStream>(name, FileMode::Create), "pass phrase",
+                           ParseDocument().get());
+    for (auto _ : state) {
+        auto document = ReadEncryptedDocument(
+            std::make_unique<TFileStream>(name, FileMode::OpenRead), "pass phrase");
+        if (document == nullptr) {
+            state.SkipWithError("the document did not come back");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(DocumentText().size()));
+    std::remove(name.c_str());
 }
 
 long MaxRssKiB() {
@@ -188,7 +212,17 @@ long MaxRssKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_EnvelopeWrite(benchmark::State& state) {
+// Takes everything and keeps nothing, so that any growth of memory would be the envelope's.
+class Discard : public TStream {
+public:
+    std::int64_t Read(void*, std::int64_t) override { return 0; }
+    std::int64_t Write(const void*, std::int64_t count) override { return count; }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+};
+
+// The cryptographic halves alone, between a file and memory that is already there: the peak
+// resident size must not grow, as they stream through one fixed buffer.
+void BM_EnvelopeEncryptStream(benchmark::State& state) {
     TMemoryStream plain;
     plain.WriteText(DocumentText());
     const std::string name = TempFile();
@@ -202,15 +236,7 @@ void BM_EnvelopeWrite(benchmark::State& state) {
     std::remove(name.c_str());
 }
 
-// Deciphers into a stream that keeps nothing, so that any growth would be the envelope's own.
-class Discard : public TStream {
-public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override { return count; }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-};
-
-void BM_EnvelopeRead(benchmark::State& state) {
+void BM_EnvelopeDecryptStream(benchmark::State& state) {
     const std::string name = TempFile();
     {
         TMemoryStream plain;
@@ -237,6 +263,8 @@ BENCHMARK(BM_Sha256_Corvane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeEncryptStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeDecryptStream)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,9 +4,12 @@
 #include "base/wipe.h"
 #include "crypto/sha256.h"
 #include "os/random.h"
+#include "xml/reader.h"
+#include "xml/writer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -75,4 +78,28 @@ void DecryptEnvelope(std::unique_ptr<TStream> file, TStream& plain, const std::s
     file->ReadBuffer(initVector, sizeof initVector);
     KeyedCipher keyed(cipher, salt, passPhrase, initVector);
     cipher.DecryptFromStream(*file, plain, file->Size() - file->Position());
+}
+
+void WriteEncryptedDocument(std::unique_ptr<TStream> file, const std::string& passPhrase,
+                            TXMLDocument* document) {
+    TMemoryStream plain;
+    WriteXMLStream(document, plain);
+    plain.SetPosition(0);
+    EncryptEnvelope(plain, std::move(file), passPhrase, EnvelopeCipher());
+}
+
+std::unique_ptr<TXMLDocument> ReadEncryptedDocument(std::unique_ptr<TStream> file,
+                                                    const std::string& passPhrase) {
+    TMemoryStream plain;
+    DecryptEnvelope(std::move(file), plain, passPhrase, EnvelopeCipher());
+    plain.SetPosition(0);
+    char start[5];
+    plain.ReadBuffer(start, sizeof start);
+    const bool isXml = std::memcmp(start, "<?xml", sizeof start) == 0;
+    SecureWipe(start, sizeof start);
+    if (!isXml) {
+        return nullptr;
+    }
+    plain.SetPosition(0);
+    return ReadXMLStream(plain);
 }

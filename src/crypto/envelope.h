@@ -1,12 +1,12 @@
 #pragma once
 
 #include "crypto/blowfish.h"
+#include "xml/dom.h"
 
 #include <memory>
 #include <string>
 
 class TStream;
-class TXMLDocument;
 
 // An encrypted data file: an 8-byte random salt, an 8-byte random initial vector, then the
 // document's XML text enciphered with Blowfish-CBC under SHA-256(salt, pass phrase), exactly as

@@ -2,10 +2,13 @@
 #include "base/stream.h"
 #include "crypto/envelope.h"
 #include "openssl_peer.h"
+#include "xml/reader.h"
+#include "xml/writer.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,142 @@ TEST(Envelope, AWriteFailurePassesOnAndLeavesNoKey) {
     }
     EXPECT_TRUE(released);
     EXPECT_FALSE(EnvelopeCipher().Initialized());
+}
+
+// A data file of `items` records with varied field lengths.
+std::unique_ptr<TXMLDocument> MakeDocument(int items) {
+    auto doc = std::make_unique<TXMLDocument>();
+    TDOMElement* root = doc->CreateElement("CorvaneData");
+    doc->AppendChild(root);
+    TDOMElement* page = doc->CreateElement("page");
+    page->SetAttribute("name", "Web");
+    root->AppendChild(page);
+    for (int i = 0; i < items; ++i) {
+        TDOMElement* item = doc->CreateElement("item");
+        item->SetAttribute("fld2", "Account " + std::to_string(i));
+        item->SetAttribute("fld4", std::string(std::size_t(i % 17), char('a' + i % 26)) + "<&>");
+        page->AppendChild(item);
+    }
+    return doc;
+}
+
+std::string TextOf(TXMLDocument* doc) {
+    TMemoryStream stream;
+    WriteXMLStream(doc, stream);
+    return std::string(stream.Memory(), std::size_t(stream.Size()));
+}
+
+std::string SaveDocument(TXMLDocument* doc, const std::string& passPhrase) {
+    std::string file;
+    bool released = false;
+    WriteEncryptedDocument(std::make_unique<SinkStream>(&file, &released), passPhrase, doc);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(EnvelopeCipher().Initialized());
+    return file;
+}
+
+// Loads `file` and checks that the stream was released whatever the outcome.
+std::unique_ptr<TXMLDocument> LoadDocument(const std::string& file, const std::string& passPhrase) {
+    bool released = false;
+    auto stream = std::make_unique<SinkStream>(nullptr, &released);
+    stream->WriteText(file);
+    stream->SetPosition(0);
+    std::unique_ptr<TXMLDocument> doc;
+    try {
+        doc = ReadEncryptedDocument(std::move(stream), passPhrase);
+    } catch (...) {
+        EXPECT_TRUE(released);
+        EXPECT_FALSE(EnvelopeCipher().Initialized());
+        throw;
+    }
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(EnvelopeCipher().Initialized());
+    return doc;
+}
+
+TEST(EncryptedDocument, RoundTripsAtEverySizeAsSixteenPlusTheTextLength) {
+    for (int items : {0, 1, 2, 5, 20, 60, 2000}) {
+        const auto doc = MakeDocument(items);
+        const std::string text = TextOf(doc.get());
+        const std::string file = SaveDocument(doc.get(), "pass");
+        ASSERT_EQ(file.size(), 16 + text.size()) << items;
+        const auto back = LoadDocument(file, "pass");
+        ASSERT_NE(back, nullptr) << items;
+        EXPECT_EQ(TextOf(back.get()), text) << items;
+    }
+}
+
+TEST(EncryptedDocument, ThroughARealFile) {
+    const std::string name =
+        ::testing::TempDir() + "corvane_envelope_" + std::to_string(::getpid()) + ".crp";
+    const auto doc = MakeDocument(30);
+    WriteEncryptedDocument(std::make_unique<TFileStream>(name, FileMode::Create), "Öffne mich",
+                           doc.get());
+    const auto back = ReadEncryptedDocument(std::make_unique<TFileStream>(name, FileMode::OpenRead),
+                                            "Öffne mich");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(TextOf(back.get()), TextOf(doc.get()));
+    EXPECT_EQ(ReadEncryptedDocument(std::make_unique<TFileStream>(name, FileMode::OpenRead),
+                                    "öffne mich"),
+              nullptr);
+    ::unlink(name.c_str());
+}
+
+TEST(EncryptedDocument, WrongEmptyAndCaseChangedPassPhrases) {
+    const auto doc = MakeDocument(3);
+    const std::string file = SaveDocument(doc.get(), "Secret");
+    EXPECT_EQ(LoadDocument(file, "secret"), nullptr);
+    EXPECT_EQ(LoadDocument(file, ""), nullptr);
+    EXPECT_NE(LoadDocument(file, "Secret"), nullptr);
+    const std::string open = SaveDocument(doc.get(), "");
+    EXPECT_NE(LoadDocument(open, ""), nullptr);
+    EXPECT_EQ(LoadDocument(open, "Secret"), nullptr);
+}
+
+TEST(EncryptedDocument, SavingTwiceGivesTwoFilesThatBothLoad) {
+    const auto doc = MakeDocument(4);
+    const std::string first = SaveDocument(doc.get(), "pass");
+    const std::string second = SaveDocument(doc.get(), "pass");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(TextOf(LoadDocument(first, "pass").get()),
+              TextOf(LoadDocument(second, "pass").get()));
+}
+
+TEST(EncryptedDocument, TheEncodingNameIsNotRestored) {
+    const auto doc = MakeDocument(1);
+    doc->SetEncoding("Shift-JIS");
+    ASSERT_NE(TextOf(doc.get()).find("Shift-JIS"), std::string::npos);
+    const auto back = LoadDocument(SaveDocument(doc.get(), "pass"), "pass");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Encoding(), "");
+}
+
+TEST(EncryptedDocument, ShortFilesAreReadErrors) {
+    for (std::size_t size : {0, 15, 16, 20}) {
+        try {
+            LoadDocument(std::string(size, '\x5a'), "pass");
+            ADD_FAILURE() << "no exception for " << size << " bytes";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Stream read error");
+        }
+    }
+}
+
+TEST(EncryptedDocument, PlainAndForeignFilesAreNotDocuments) {
+    const auto doc = MakeDocument(10);
+    EXPECT_EQ(LoadDocument(TextOf(doc.get()), "pass"), nullptr) << "a plain data file";
+    const Bytes noise = RandomBytes(21, 8);
+    EXPECT_EQ(LoadDocument(std::string(noise.begin(), noise.end()), "pass"), nullptr);
+}
+
+TEST(EncryptedDocument, TextThatOnlyStartsLikeXmlIsTheReadersError) {
+    TMemoryStream plain;
+    plain.WriteText("<?xml version=\"1.0\"?>\n<CorvaneData><page></CorvaneData>\n");
+    std::string file;
+    bool released = false;
+    EncryptEnvelope(plain, std::make_unique<SinkStream>(&file, &released), "pass",
+                    EnvelopeCipher());
+    EXPECT_THROW(LoadDocument(file, "pass"), EXMLReadError);
 }
 
 TEST(Envelope, OneCipherForTheWholeRun) {
