@@ -91,6 +91,11 @@ void WriteEncryptedDocument(std::unique_ptr<TStream> file, const std::string& pa
 std::unique_ptr<TXMLDocument> ReadEncryptedDocument(std::unique_ptr<TStream> file,
                                                     const std::string& passPhrase) {
     TMemoryStream plain;
+    // The text is as long as the ciphertext: one block, no copies while it grows.
+    if (const std::int64_t textSize = file->Size() - file->Position() - kSaltSize - kVectorSize;
+        textSize > 0) {
+        plain.Reserve(textSize);
+    }
     DecryptEnvelope(std::move(file), plain, passPhrase, EnvelopeCipher());
     plain.SetPosition(0);
     char start[5];
