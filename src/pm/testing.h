@@ -1,0 +1,92 @@
+#pragma once
+
+// The scripted user: what a test does to windows in place of a person. Input goes through
+// the same path as the desktop's (the widgets' own event handling, then the window
+// procedures), so subclass procedures see it first. Coordinates are those of the window
+// named, lower left origin, y up; HWND_DESKTOP means the screen.
+//
+// Modal loops (message boxes, dialogs, the file dialog, rectangle tracking) take the answers
+// queued for them here, in order, one per loop. Under the scripted user (the GUI test main
+// enables it) a modal loop that finds no answer is reported as a test failure and ended with
+// Cancel, so a forgotten answer never hangs a test.
+//
+// GUI tests link corvane_pm_testmain, whose main sets QT_QPA_PLATFORM=offscreen unless set.
+
+#include "pm/types.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pmtest {
+
+// Runs body with the desktop (the Qt application) alive; what body returns is the result.
+int RunWithDesktop(int argc, char** argv, const std::function<int()>& body);
+// From now on unanswered modal loops call report and end with Cancel.
+void EnableScriptedUser(void (*report)(const std::string& what));
+
+struct MessageBoxSeen {
+    std::string text;
+    std::string title;
+    ULONG style = 0;
+    HWND owner = NULLHANDLE;
+    int count = 0; // how many boxes were answered through this record
+};
+// The next message box is answered by pressing the button of mbid (MBID_OK, MBID_YES...);
+// what it showed is recorded in *seen when given, and a picture of it saved as a PNG file
+// when a screenshot name is given.
+void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr,
+                      const std::string& screenshot = {});
+// The next dialog (WinProcessDlg, WinDlgBox) runs script with its window once it is shown;
+// the script types, clicks and presses as a user would and should end the dialog.
+void AnswerDialog(std::function<void(HWND dialog)> script);
+// The next file dialog gets the name typed into its file-name field and confirmed.
+void AnswerFileDialog(std::string fullName);
+void CancelFileDialog();
+// The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
+void AnswerTrack(std::function<void()> script);
+// Answers queued and not taken yet.
+std::size_t PendingAnswers();
+void ClearAnswers();
+
+// Characters as a user types them (each a key press and release), bytes in the process code
+// page, into the window (its focus control when it is a dialog or frame).
+void TypeText(HWND hwnd, std::string_view text);
+// A key (VK_NEWLINE, VK_ENTER, VK_ESC, VK_TAB...) with KC_SHIFT, KC_CTRL, KC_ALT.
+void PressKey(HWND hwnd, USHORT vk, USHORT shiftState = 0);
+// A character key with modifiers, such as Ctrl+w or Alt+a.
+void PressChar(HWND hwnd, char ch, USHORT shiftState = 0);
+// Empties the focused entry control: select everything, then delete.
+void ClearText(HWND hwnd);
+
+void MoveMouse(HWND hwnd, LONG x, LONG y);
+void PressButton(HWND hwnd, LONG x, LONG y, int button = 1);
+void ReleaseButton(HWND hwnd, LONG x, LONG y, int button = 1);
+void Click(HWND hwnd, LONG x, LONG y, int button = 1);
+void DoubleClick(HWND hwnd, LONG x, LONG y);
+void RightClick(HWND hwnd, LONG x, LONG y);
+// Clicks the middle of a window (a button, a check box...).
+void ClickWindow(HWND hwnd);
+void ContextMenuKey(HWND hwnd);
+
+// Drags files (full names) over the point and drops them there if the window under it
+// accepts them: DM_DRAGOVER, then DM_DROP. Gives whether the drop was accepted.
+bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files);
+
+// Lets everything waiting run: posted messages, Qt events, expired timers.
+void RunUntilIdle();
+// Runs the loop for a while (timers fire meanwhile).
+void RunFor(int milliseconds);
+bool WaitForActive(HWND hwnd, int timeoutMs = 3000);
+// The window and its children as a PNG file.
+bool GrabPng(HWND hwnd, const std::string& path);
+// CORVANE_ARTIFACT_DIR (created) followed by the name; the build's artifacts folder.
+std::string ArtifactPath(const std::string& name);
+// The desktop clipboard's text, in the process code page.
+std::string ClipboardText();
+// Converts text crossing into Qt with this character set instead of the locale's ("" for
+// the locale's again); for tests of the conversion.
+void UseCharset(const char* charset);
+
+} // namespace pmtest
