@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,13 @@ namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
 
-// The offscreen platform says so every time a window is raised; that is not news.
+// The offscreen platform says so every time a window is raised, grabs the pointer or the
+// keyboard, is shaped or changes its parent; that is not news.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.contains(QLatin1String("does not support raise()")) ||
+        message.contains(QLatin1String("does not support grabbing")) ||
+        message.contains(QLatin1String("does not support setting window masks")) ||
+        message.contains(QLatin1String("does not support setParent")) ||
         message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
         return;
     }
@@ -434,6 +439,19 @@ bool GrabPng(HWND hwnd, const std::string& path) {
     }
     QCoreApplication::processEvents();
     return w->widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool GrabScreenPng(const RECTL& area, const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || area.xRight <= area.xLeft || area.yTop <= area.yBottom) {
+        return false;
+    }
+    QCoreApplication::processEvents();
+    const QRect r = ScreenRect();
+    const QPixmap shot =
+        screen->grabWindow(0, area.xLeft, r.height() - area.yTop, area.xRight - area.xLeft,
+                           area.yTop - area.yBottom);
+    return !shot.isNull() && shot.save(QString::fromStdString(path), "PNG");
 }
 
 std::string ArtifactPath(const std::string& name) {
