@@ -180,11 +180,7 @@ TEST_F(CellTest, OneChildOrOneHiddenFillsTheCellWithoutBar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Build(c.def, 301, 200);
-        const SWP s = Pos(WinWindowFromID(frame, c.shown));
-        EXPECT_EQ(s.x, 0);
-        EXPECT_EQ(s.y, 0);
-        EXPECT_EQ(s.cx, 301);
-        EXPECT_EQ(s.cy, 200);
+        EXPECT_EQ(PlaceOf(WinWindowFromID(frame, c.shown)), (Place{0, 0, 301, 200}));
         EXPECT_EQ(Pos(client).cy, 0);
         EXPECT_FALSE(WinIsWindowVisible(client) && Pos(client).cx > 0 && Pos(client).cy > 0);
         const HWND other = WinWindowFromID(frame, c.shown == kA ? kB : kA);
@@ -210,21 +206,9 @@ TEST_F(CellTest, ToolbarsOnEveryEdgeTopAndBottomSpanTheWidth) {
     ASSERT_NE(tLeft, NULLHANDLE);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(tTop, CELLM_QUERYTOOLBARFLAGS, MPVOID, MPVOID)), TB_TOP);
     // A thin border around 32-pixel buttons: 34 across.
-    SWP s = Pos(tTop);
-    EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.y, 266);
-    EXPECT_EQ(s.cx, 400);
-    EXPECT_EQ(s.cy, 34);
-    s = Pos(tLeft);
-    EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.cx, 34);
-    EXPECT_EQ(s.cy, 266);
-    s = Pos(a);
-    EXPECT_EQ(s.x, 34);
-    EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.cx, 366);
-    EXPECT_EQ(s.cy, 266);
+    EXPECT_EQ(PlaceOf(tTop), (Place{0, 266, 400, 34}));
+    EXPECT_EQ(PlaceOf(tLeft), (Place{0, 0, 34, 266}));
+    EXPECT_EQ(PlaceOf(a), (Place{34, 0, 366, 266}));
     const RECTL cell = QueryCellData(frame)->cell;
     EXPECT_EQ(cell.xLeft, 34);
     EXPECT_EQ(cell.yTop, 266);
@@ -234,26 +218,11 @@ TEST_F(CellTest, ToolbarsOnEveryEdgeTopAndBottomSpanTheWidth) {
     const ToolbarDef right{TB_RIGHT | TB_VERTICAL, 904, kOneButton};
     const HWND tBottom = CreateToolbar(frame, &bottom);
     const HWND tRight = CreateToolbar(frame, &right);
-    s = Pos(tBottom);
-    EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.cx, 400);
-    EXPECT_EQ(s.cy, 34);
-    s = Pos(tTop);
-    EXPECT_EQ(s.y, 266);
-    EXPECT_EQ(s.cx, 400);
-    s = Pos(tRight);
-    EXPECT_EQ(s.x, 366);
-    EXPECT_EQ(s.y, 34);
-    EXPECT_EQ(s.cy, 232);
-    s = Pos(tLeft);
-    EXPECT_EQ(s.y, 34);
-    EXPECT_EQ(s.cy, 232);
-    s = Pos(a);
-    EXPECT_EQ(s.x, 34);
-    EXPECT_EQ(s.y, 34);
-    EXPECT_EQ(s.cx, 332);
-    EXPECT_EQ(s.cy, 232);
+    EXPECT_EQ(PlaceOf(tBottom), (Place{0, 0, 400, 34}));
+    EXPECT_EQ(PlaceOf(tTop), (Place{0, 266, 400, 34}));
+    EXPECT_EQ(PlaceOf(tRight), (Place{366, 34, 34, 232}));
+    EXPECT_EQ(PlaceOf(tLeft), (Place{0, 34, 34, 232}));
+    EXPECT_EQ(PlaceOf(a), (Place{34, 34, 332, 232}));
 }
 
 TEST_F(CellTest, FindingWindowsAndTheirCells) {

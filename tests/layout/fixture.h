@@ -8,8 +8,18 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Where a window lies in its parent.
+struct Place {
+    LONG x, y, cx, cy;
+    bool operator==(const Place&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Place& p) {
+    return os << "(" << p.x << ", " << p.y << ") " << p.cx << " by " << p.cy;
+}
 
 // An anchor block, a queue, the layout classes and the application's resources per test.
 class LayoutTest : public ::testing::Test {
@@ -37,6 +47,11 @@ protected:
         SWP swp{};
         WinQueryWindowPos(hwnd, &swp);
         return swp;
+    }
+
+    static Place PlaceOf(HWND hwnd) {
+        const SWP s = Pos(hwnd);
+        return Place{s.x, s.y, s.cx, s.cy};
     }
 
     // The window's lower-left corner in desktop coordinates.

@@ -152,13 +152,10 @@ TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
         SCOPED_TRACE(id);
         const HWND item = td.items[i];
         EXPECT_EQ(WinQueryWindowUShort(item, QWS_ID), id);
-        const SWP s = Pos(item);
-        EXPECT_EQ(s.x, x);
-        EXPECT_EQ(s.y, 1);
-        EXPECT_EQ(s.cx, id == TB_SEPARATOR ? 7 : 32);
-        EXPECT_EQ(s.cy, 32);
+        const LONG width = id == TB_SEPARATOR ? 7 : 32;
+        EXPECT_EQ(PlaceOf(item), (Place{x, 1, width, 32}));
         EXPECT_TRUE(WinIsWindowVisible(item));
-        x += s.cx;
+        x += width;
         if (id == TB_SEPARATOR) {
             continue;
         }
@@ -185,11 +182,7 @@ TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
     EXPECT_EQ(size.cx, kRowLength + 2);
     EXPECT_EQ(size.cy, 34);
     // Attached at the top, under the menu bar, across the whole width.
-    const SWP s = Pos(toolbar);
-    EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.y, 400 - menuHeight - 34);
-    EXPECT_EQ(s.cx, 600);
-    EXPECT_EQ(s.cy, 34);
+    EXPECT_EQ(PlaceOf(toolbar), (Place{0, 400 - menuHeight - 34, 600, 34}));
     const SWP p = Pos(pages);
     EXPECT_EQ(p.cy, 400 - menuHeight - 34);
     EXPECT_EQ(p.cx, 600);
@@ -341,11 +334,7 @@ TEST_F(ToolbarTest, DraggedToTheMiddleItFloatsAndNearTheLeftEdgeItDocksAsAColumn
     EXPECT_EQ(style & FS_BORDER, 0u);
     EXPECT_TRUE(WinIsWindowVisible(toolbar));
     // A row at the pointer, its grip under it.
-    SWP s = Pos(toolbar);
-    EXPECT_EQ(s.cx, kRowLength + 6);
-    EXPECT_EQ(s.cy, 32 + 6);
-    EXPECT_EQ(s.x, middle.x - 4);
-    EXPECT_EQ(s.y, middle.y - s.cy / 2);
+    EXPECT_EQ(PlaceOf(toolbar), (Place{middle.x - 4, middle.y - 19, kRowLength + 6, 32 + 6}));
     POINTL under = middle;
     EXPECT_EQ(WinWindowFromPoint(HWND_DESKTOP, &under, TRUE), grip);
     // The pages take the toolbar's place.
@@ -364,17 +353,13 @@ TEST_F(ToolbarTest, DraggedToTheMiddleItFloatsAndNearTheLeftEdgeItDocksAsAColumn
     EXPECT_NE(WinQueryWindowULong(toolbar, QWL_STYLE) & FS_BORDER, 0u);
     EXPECT_EQ(WinQueryWindowULong(toolbar, QWL_STYLE) & FS_DLGBORDER, 0u);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), frame);
-    s = Pos(toolbar);
-    EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.cx, 34);
-    EXPECT_EQ(s.cy, 400 - menuHeight);
+    EXPECT_EQ(PlaceOf(toolbar), (Place{0, 0, 34, 400 - menuHeight}));
     const SWP p = Pos(pages);
     EXPECT_EQ(p.x, 34);
     EXPECT_EQ(p.cx, 600 - 34);
     // A column: the grip the top 8 pixels, the items from there down.
     const SWP g = Pos(grip);
-    EXPECT_EQ(g.y + g.cy, s.cy - 1);
+    EXPECT_EQ(g.y + g.cy, 400 - menuHeight - 1);
     EXPECT_EQ(g.cy, 8);
     EXPECT_EQ(g.cx, 32);
     const SWP first = Pos(Button(204));
@@ -449,26 +434,20 @@ TEST_F(ToolbarTest, ADoubleClickTurnsOnlyAFloatingToolbar) {
     ASSERT_EQ(Flags(), 0u);
     POINTL at = doubleClickGrip();
     EXPECT_EQ(Flags(), TB_VERTICAL);
-    SWP s = Pos(toolbar);
-    EXPECT_EQ(s.cx, 32 + 6);
-    EXPECT_EQ(s.cy, kRowLength + 6);
-    EXPECT_EQ(s.x, at.x - s.cx / 2);
-    EXPECT_EQ(s.y, at.y - s.cy + 4);
+    constexpr LONG kColumn = kRowLength + 6;
+    EXPECT_EQ(PlaceOf(toolbar), (Place{at.x - 19, at.y - kColumn + 4, 38, kColumn}));
     EXPECT_TRUE(WinIsWindowVisible(toolbar));
     EXPECT_EQ(Pos(Button(204)).x, 3);
     Compose({frame, toolbar}, "layout-toolbar-floating-column.png");
 
     at = doubleClickGrip();
     EXPECT_EQ(Flags(), 0u);
-    s = Pos(toolbar);
-    EXPECT_EQ(s.cx, kRowLength + 6);
-    EXPECT_EQ(s.x, at.x - 4);
-    EXPECT_EQ(s.y, at.y - s.cy / 2);
+    EXPECT_EQ(PlaceOf(toolbar), (Place{at.x - 4, at.y - 19, kRowLength + 6, 38}));
 }
 
 TEST_F(ToolbarTest, ReleasingTheGripWhereItWasPressedOrCancellingChangesNothing) {
     AppToolbar();
-    const SWP before = Pos(toolbar);
+    const Place before = PlaceOf(toolbar);
     DragGrip(0, 0);
     const POINTL at = lastPointer;
     pmtest::AnswerTrack([at] {
@@ -479,10 +458,7 @@ TEST_F(ToolbarTest, ReleasingTheGripWhereItWasPressedOrCancellingChangesNothing)
     pmtest::ReleaseButton(HWND_DESKTOP, at.x + 200, at.y - 200);
     EXPECT_EQ(Flags(), TB_TOP);
     EXPECT_EQ(WinQueryWindow(toolbar, QW_PARENT), frame);
-    const SWP after = Pos(toolbar);
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
-    EXPECT_EQ(after.cx, before.cx);
+    EXPECT_EQ(PlaceOf(toolbar), before);
     EXPECT_TRUE(WinIsWindowVisible(toolbar));
 }
 
