@@ -5,6 +5,7 @@
 #include "pm/detail/core.h"
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
+#include "pm/detail/paint.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
@@ -17,6 +18,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -447,10 +449,27 @@ bool GrabScreenPng(const RECTL& area, const std::string& path) {
         return false;
     }
     QCoreApplication::processEvents();
-    const QRect r = ScreenRect();
-    const QPixmap shot =
-        screen->grabWindow(0, area.xLeft, r.height() - area.yTop, area.xRight - area.xLeft,
-                           area.yTop - area.yBottom);
+    const QRect desk = ScreenRect();
+    const QRect want(area.xLeft, desk.height() - area.yTop, area.xRight - area.xLeft,
+                     area.yTop - area.yBottom);
+    QPixmap shot;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        shot = screen->grabWindow(0, want.x(), want.y(), want.width(), want.height());
+    } else {
+        // The offscreen screen keeps no picture of its own: the windows shown, newest in front.
+        QImage image(want.size(), QImage::Format_RGB32);
+        image.fill(SystemColor(SYSCLR_BACKGROUND));
+        QPainter p(&image);
+        for (HWND hwnd : DesktopWindows()) {
+            const Window* w = FindWindow(hwnd);
+            if (w != nullptr && w->widget->isVisible()) {
+                const QPoint at = w->widget->geometry().topLeft() - desk.topLeft() - want.topLeft();
+                p.drawPixmap(at, w->widget->grab());
+            }
+        }
+        p.end();
+        shot = QPixmap::fromImage(image);
+    }
     return !shot.isNull() && shot.save(QString::fromStdString(path), "PNG");
 }
 

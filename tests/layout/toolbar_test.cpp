@@ -30,6 +30,22 @@ MRESULT PaperProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Stands in for the menu bar, which the menu control provides.
+MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        const HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        RECTL text = r;
+        text.xLeft += 8;
+        WinDrawText(hps, -1, "File    Page    Record    View    Option", &text, SYSCLR_MENUTEXT,
+                    SYSCLR_MENU, DT_LEFT | DT_VCENTER | DT_ERASERECT);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 constexpr CellDef kPages = {CELL_WINDOW, "Test.Paper", "",      WS_VISIBLE, 1004,
                             nullptr,     nullptr,      nullptr, nullptr,    0};
 constexpr CellDef kMain = {CELL_SIDEBYSIDE,
@@ -55,9 +71,10 @@ protected:
         LayoutTest::SetUp();
         g_commands.clear();
         WinRegisterClass(hab, "Test.Paper", PaperProc, CS_SIZEREDRAW, 4);
+        WinRegisterClass(hab, "Test.Menu", MenuProc, CS_SIZEREDRAW, 4);
         frame = CreateCell(&kMain, HWND_DESKTOP, NULLHANDLE);
         ASSERT_NE(frame, NULLHANDLE);
-        menu = WinCreateWindow(frame, "Test.Paper", "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
+        menu = WinCreateWindow(frame, "Test.Menu", "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                                FID_MENU, nullptr, nullptr);
         WinSetWindowPos(frame, NULLHANDLE, 40, 60, 600, 400, SWP_SIZE | SWP_MOVE | SWP_SHOW);
         pages = WinWindowFromID(frame, 1004);
