@@ -9,30 +9,43 @@
 #include "xml/reader.h"
 #include "xml/writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 namespace {
 
-// Lets the envelope, which takes its output stream over, write into a file that the save
-// still has to flush.
-class BorrowedStream : public TStream {
+constexpr std::int64_t kEnvelopeHead = 16; // the salt and the initial vector
+
+// The new data file as the writer and the envelope see it: the envelope takes its output
+// stream over, while the file has yet to be flushed; and what is written goes on to the disk
+// while the rest is being made, so that the final flush does not wait for all of it.
+class NewFileStream : public TStream {
 public:
-    explicit BorrowedStream(TStream& target) : target_(target) {}
+    explicit NewFileStream(TFileStream& file) : file_(file) {}
     std::int64_t Read(void* buffer, std::int64_t count) override {
-        return target_.Read(buffer, count);
+        return file_.Read(buffer, count);
     }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
-        return target_.Write(buffer, count);
+        const std::int64_t written = file_.Write(buffer, count);
+        if (written > 0 && (pending_ += written) >= kStartSyncBytes) {
+            file_.StartSync(synced_, pending_);
+            synced_ += pending_;
+            pending_ = 0;
+        }
+        return written;
     }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        return target_.Seek(offset, origin);
+        return file_.Seek(offset, origin);
     }
-    std::int64_t Size() override { return target_.Size(); }
+    std::int64_t Size() override { return file_.Size(); }
 
 private:
-    TStream& target_;
+    static constexpr std::int64_t kStartSyncBytes = 4 << 20;
+    TFileStream& file_;
+    std::int64_t synced_ = 0;
+    std::int64_t pending_ = 0;
 };
 
 // Why `name` cannot become a data file, as an errno value; 0 when it looks fit.
@@ -65,16 +78,32 @@ std::string CreateFileBeside(const std::string& name) {
                             ".new-");
 }
 
-// The reason the new content could not be written completely, or nothing.
-std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile,
-                         const SaveOptions& options) {
+// The size of the file that the new one replaces, or 0.
+std::int64_t SizeOf(const std::string& name) {
+    try {
+        return FileExists(name) ? TFileStream(name, FileMode::OpenRead).Size() : 0;
+    } catch (const EStreamError&) {
+        return 0;
+    }
+}
+
+// The reason the new content could not be written completely, or nothing. `expected` is
+// about as long as the text will be.
+std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const SaveOptions& options,
+                         std::int64_t expected) {
     try {
         TFileStream file(newFile, FileMode::Create);
         if (options.encrypted) {
-            WriteEncryptedDocument(std::make_unique<BorrowedStream>(file), options.passPhrase,
-                                   tree);
+            // The envelope's own steps, with the text's memory taken at once rather than grown
+            // (every step of growth copies and wipes what is there).
+            TMemoryStream plain;
+            plain.Reserve(expected + expected / 8);
+            WriteXMLStream(tree, plain);
+            EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
+                            EnvelopeCipher());
         } else {
-            WriteXMLStream(tree, file);
+            NewFileStream stream(file);
+            WriteXMLStream(tree, stream);
         }
         file.Sync();
     } catch (const std::exception& error) {
@@ -148,7 +177,10 @@ SaveResult SaveDataFile(TXMLDocument* tree, const std::string& name, const SaveO
         result.error = EFCreateError(target, reason).Message();
         return result;
     }
-    if (std::string error = WriteNewFile(tree, newFile, options); !error.empty()) {
+    const std::int64_t expected = SizeOf(target) - (options.encrypted ? kEnvelopeHead : 0);
+    if (std::string error =
+            WriteNewFile(tree, newFile, options, std::max<std::int64_t>(expected, 0));
+        !error.empty()) {
         DeleteFile(newFile);
         result.error = std::move(error);
         return result;
