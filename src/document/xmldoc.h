@@ -46,7 +46,8 @@ public:
     void NewTree();
     void FreeTree();
 
-    // The tree operations of the data file's schema, on the current tree.
+    // The tree operations of the data file's schema, on the current tree (the adding ones
+    // need one).
     TDOMElement* FirstPageElement() const;
     // Nodes from the page's first `Item` to its last child, whatever they are; 0 without one.
     std::int32_t CountItems(const TDOMElement* page) const;
