@@ -2,3 +2,4 @@
 
 // One registration routine per kind of resource, each in a source file of its own.
 void RegisterPictureResources();
+void RegisterMessageResources();

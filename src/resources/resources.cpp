@@ -4,4 +4,5 @@
 
 void RegisterApplicationResources() {
     RegisterPictureResources();
+    RegisterMessageResources();
 }
