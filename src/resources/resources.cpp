@@ -4,5 +4,6 @@
 
 void RegisterApplicationResources() {
     RegisterPictureResources();
+    RegisterMessageResources();
     RegisterStringResources();
 }
