@@ -5,4 +5,5 @@
 void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
+    RegisterStringResources();
 }
