@@ -8,6 +8,7 @@
 #include "pm/drag.h"
 #include "pm/frame.h"
 #include "pm/gpi.h"
+#include "pm/menu.h"
 #include "pm/messages.h"
 #include "pm/resources.h"
 #include "pm/types.h"

@@ -5,6 +5,7 @@
 #include "pm/detail/core.h"
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
+#include "pm/detail/menu.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
@@ -72,6 +73,10 @@ QWidget* KeyTarget(HWND hwnd) {
         return nullptr;
     }
     QWidget* target = w->widget;
+    // A control made of parts hands the keyboard to the part that shows (a container's view).
+    while (target->focusProxy() != nullptr) {
+        target = target->focusProxy();
+    }
     if (target->focusPolicy() == Qt::NoFocus) {
         QWidget* f = target->window()->focusWidget();
         if (f != nullptr && (f == target || target->isAncestorOf(f))) {
@@ -230,6 +235,22 @@ void AnswerTrack(std::function<void()> script) {
     g_answers.push_back(std::move(a));
 }
 
+void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::Menu;
+    a.mbid = id;
+    a.popupSeen = seen;
+    g_answers.push_back(std::move(a));
+}
+
+void DismissPopupMenu(PopupMenuSeen* seen) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::Menu;
+    a.cancel = true;
+    a.popupSeen = seen;
+    g_answers.push_back(std::move(a));
+}
+
 std::size_t PendingAnswers() {
     return g_answers.size();
 }
@@ -355,6 +376,45 @@ void ContextMenuKey(HWND hwnd) {
         QContextMenuEvent e(QContextMenuEvent::Keyboard, local, target->mapToGlobal(local));
         QCoreApplication::sendEvent(target, &e);
     }
+}
+
+namespace {
+
+bool ChooseInBar(HWND bar, const std::vector<MenuStep>& path) {
+    RECTL r;
+    if (path.empty() || !path[0].action->isEnabled() || !BarItemRect(bar, path[0].action, &r)) {
+        return false;
+    }
+    Click(bar, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    bool chosen = true;
+    if (path.size() > 1) {
+        chosen = ChooseAlong(path, 1);
+        if (!chosen) {
+            WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
+        }
+    }
+    RunUntilIdle();
+    return chosen;
+}
+
+} // namespace
+
+bool ChooseMenuItem(HWND frame, ULONG id) {
+    const HWND bar = WinWindowFromID(frame, FID_MENU);
+    std::vector<MenuStep> path;
+    if (!IsMenuWindow(bar) || !MenuPathToId(bar, static_cast<USHORT>(id), &path)) {
+        return false;
+    }
+    return ChooseInBar(bar, path);
+}
+
+bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
+    const HWND bar = WinWindowFromID(frame, FID_MENU);
+    std::vector<MenuStep> path;
+    if (!IsMenuWindow(bar) || !MenuPathToTexts(bar, texts, &path)) {
+        return false;
+    }
+    return ChooseInBar(bar, path);
 }
 
 bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files) {

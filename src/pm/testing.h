@@ -74,6 +74,28 @@ void ContextMenuKey(HWND hwnd);
 // accepts them: DM_DRAGOVER, then DM_DROP. Gives whether the drop was accepted.
 bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files);
 
+// --- menus and accelerator keys ----------------------------------------------------------
+
+// Chooses the item with the id in the frame's menu bar (FID_MENU) as a user does: a click on
+// the bar opens its menu, the keyboard goes down the submenus and chooses the item. The
+// WM_COMMAND it posts has been dispatched when this returns. False when the bar has no such
+// item or it cannot be chosen (disabled, a gap).
+bool ChooseMenuItem(HWND frame, ULONG id);
+// The same along the items' texts as the template gives them ("~File", "~Recent files").
+bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts);
+
+struct PopupMenuSeen {
+    HWND menu = NULLHANDLE;
+    HWND owner = NULLHANDLE;
+    POINTL position{0, 0}; // the menu's lower left corner on the desktop
+    int count = 0;         // how many popup menus were answered through this record
+};
+// The next popup menu (WinPopupMenu) chooses the item with the id, through its submenus, as a
+// user does with the keyboard; what it showed is recorded in *seen when given.
+void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen = nullptr);
+void DismissPopupMenu(PopupMenuSeen* seen = nullptr);
+// Accelerators are keys: PressChar(window, 'w', KC_CTRL), PressKey(window, VK_F5).
+
 // Lets everything waiting run: posted messages, Qt events, expired timers.
 void RunUntilIdle();
 // Runs the loop for a while (timers fire meanwhile).
