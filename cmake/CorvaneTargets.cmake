@@ -33,6 +33,9 @@ function(corvane_test name)
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "CORVANE_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/artifacts")
+  # The separators must survive the test discovery's nested list expansions (each one takes a
+  # level of escaping), or only the first variable would be set.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${env}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -4,6 +4,7 @@
 #include "os/files.h"
 #include "pm/detail/core.h"
 #include "pm/detail/menu.h"
+#include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 
@@ -319,6 +320,7 @@ HAB WinInitialize(ULONG) {
     RegisterListBoxClass();
     RegisterMleClass();
     RegisterMenuClass();
+    RegisterNotebookClass();
     return g.hab;
 }
 

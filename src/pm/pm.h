@@ -9,6 +9,7 @@
 #include "pm/frame.h"
 #include "pm/gpi.h"
 #include "pm/menu.h"
+#include "pm/notebook.h"
 #include "pm/messages.h"
 #include "pm/resources.h"
 #include "pm/types.h"

@@ -6,6 +6,7 @@
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
 #include "pm/detail/menu.h"
+#include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
@@ -415,6 +416,16 @@ bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
         return false;
     }
     return ChooseInBar(bar, path);
+}
+
+bool SelectTab(HWND notebook, ULONG pageId) {
+    RECTL r;
+    if (!NotebookTabRect(notebook, pageId, &r)) {
+        return false;
+    }
+    Click(notebook, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    RunUntilIdle();
+    return true;
 }
 
 bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files) {

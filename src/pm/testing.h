@@ -96,6 +96,11 @@ void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen = nullptr);
 void DismissPopupMenu(PopupMenuSeen* seen = nullptr);
 // Accelerators are keys: PressChar(window, 'w', KC_CTRL), PressKey(window, VK_F5).
 
+// --- notebooks ---------------------------------------------------------------------------
+
+// Clicks the tab of the page; false when the notebook has no such page or its tab is not shown.
+bool SelectTab(HWND notebook, ULONG pageId);
+
 // Lets everything waiting run: posted messages, Qt events, expired timers.
 void RunUntilIdle();
 // Runs the loop for a while (timers fire meanwhile).
