@@ -2,6 +2,7 @@
 // widgets.
 
 #include "os/files.h"
+#include "pm/detail/cnr.h"
 #include "pm/detail/core.h"
 #include "pm/detail/menu.h"
 #include "pm/detail/parts.h"
@@ -321,6 +322,7 @@ HAB WinInitialize(ULONG) {
     RegisterMleClass();
     RegisterMenuClass();
     RegisterNotebookClass();
+    RegisterContainerClass();
     return g.hab;
 }
 

@@ -3,6 +3,7 @@
 // The whole window system (see README.md in this folder).
 
 #include "pm/clipboard.h"
+#include "pm/container.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "pm/drag.h"

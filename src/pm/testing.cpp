@@ -2,6 +2,7 @@
 
 #include "pm/testing.h"
 
+#include "pm/container.h"
 #include "pm/detail/core.h"
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -74,15 +76,15 @@ QWidget* KeyTarget(HWND hwnd) {
         return nullptr;
     }
     QWidget* target = w->widget;
-    // A control made of parts hands the keyboard to the part that shows (a container's view).
-    while (target->focusProxy() != nullptr) {
-        target = target->focusProxy();
-    }
     if (target->focusPolicy() == Qt::NoFocus) {
         QWidget* f = target->window()->focusWidget();
         if (f != nullptr && (f == target || target->isAncestorOf(f))) {
-            target = f;
+            return f;
         }
+    }
+    // A control made of parts hands the keyboard to the part that shows (a container's view).
+    while (target->focusProxy() != nullptr) {
+        target = target->focusProxy();
     }
     return target;
 }
@@ -416,6 +418,76 @@ bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
         return false;
     }
     return ChooseInBar(bar, path);
+}
+
+namespace {
+
+bool CellCentre(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, POINTL* pt) {
+    RECTL r;
+    if (!ContainerCellRect(cnr, record, column, &r)) {
+        return false;
+    }
+    *pt = POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+    return true;
+}
+
+} // namespace
+
+bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, int button) {
+    POINTL pt;
+    if (!CellCentre(cnr, record, column, &pt)) {
+        return false;
+    }
+    Click(cnr, pt.x, pt.y, button);
+    RunUntilIdle();
+    return true;
+}
+
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
+    POINTL pt;
+    if (!CellCentre(cnr, record, column, &pt)) {
+        return false;
+    }
+    DoubleClick(cnr, pt.x, pt.y);
+    RunUntilIdle();
+    return true;
+}
+
+bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
+    POINTL pt;
+    if (!CellCentre(cnr, record, column, &pt)) {
+        return false;
+    }
+    RightClick(cnr, pt.x, pt.y);
+    RunUntilIdle();
+    return true;
+}
+
+bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,
+                 bool commit) {
+    if (!ClickRecord(cnr, record, column)) {
+        return false;
+    }
+    PressKey(cnr, VK_F2);
+    const HWND edit = WinWindowFromID(cnr, CID_MLE);
+    if (edit == NULLHANDLE) {
+        return false;
+    }
+    TypeText(edit, text);
+    PressKey(edit, commit ? VK_NEWLINE : VK_ESC);
+    RunUntilIdle();
+    return true;
+}
+
+void Wheel(HWND hwnd, LONG x, LONG y, int notches) {
+    const Target t = MouseTarget(hwnd, x, y);
+    if (t.widget == nullptr) {
+        return;
+    }
+    QWheelEvent e(QPointF(t.local), QPointF(t.global), QPoint(), QPoint(0, notches * 120),
+                  g_buttons, QApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(t.widget, &e);
+    RunUntilIdle();
 }
 
 bool SelectTab(HWND notebook, ULONG pageId) {

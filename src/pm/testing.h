@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+struct RECORDCORE;
+struct FIELDINFO;
+
 namespace pmtest {
 
 // Runs body with the desktop (the Qt application) alive; what body returns is the result.
@@ -95,6 +98,23 @@ struct PopupMenuSeen {
 void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen = nullptr);
 void DismissPopupMenu(PopupMenuSeen* seen = nullptr);
 // Accelerators are keys: PressChar(window, 'w', KC_CTRL), PressKey(window, VK_F5).
+
+// --- containers --------------------------------------------------------------------------
+
+// A click on a record's cell (column null: the record's icon and text, or in the details view
+// its first column), scrolled into view first as a user would. False when the record or the
+// column does not show.
+bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr,
+                 int button = 1);
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
+// The second button, then the context-menu request it makes.
+bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
+// In-place editing: a click on the cell, F2, the text typed over the old one, then Enter (or
+// Escape when commit is false). False when no edit window opened.
+bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,
+                 bool commit = true);
+// The mouse wheel over a point of the window: notches away from the user scroll up.
+void Wheel(HWND hwnd, LONG x, LONG y, int notches);
 
 // --- notebooks ---------------------------------------------------------------------------
 
