@@ -4,3 +4,5 @@
 void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
+void RegisterAcceleratorResources();
+void RegisterContextMenuResources();

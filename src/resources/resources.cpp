@@ -6,4 +6,6 @@ void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
     RegisterStringResources();
+    RegisterAcceleratorResources();
+    RegisterContextMenuResources();
 }
