@@ -765,6 +765,25 @@ void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on) {
     }
 }
 
+void RestoreEmphasis(Cnr& c) {
+    Views& v = V(c);
+    QItemSelection selection;
+    for (RECORDCORE* r : c.selected) {
+        const LONG row = HeadOf(r)->row;
+        if (row >= 0 && static_cast<std::size_t>(row) < c.committed) {
+            selection.select(c.model->index(row, 0),
+                             c.model->index(row, c.model->columnCount() - 1));
+        }
+    }
+    v.selection->select(selection, QItemSelectionModel::ClearAndSelect);
+    RECORDCORE* cursored = c.cursored;
+    c.cursored = nullptr;
+    if (cursored != nullptr) {
+        cursored->flRecordAttr &= ~CRA_CURSORED;
+        SelectRecord(c, cursored, CRA_CURSORED, true);
+    }
+}
+
 bool RecordRect(Cnr& c, RECORDCORE* r, bool right, ULONG extent, RECTL* out) {
     Cell cell = CellOf(c, r, nullptr);
     Views& v = V(c);

@@ -224,6 +224,11 @@ MRESULT Remove(Cnr& c, RECORDCORE** list, USHORT count, USHORT flags) {
         RenumberRows(c, 0);
         c.committed = c.rows.size();
         c.model->EndReset();
+        // Starting over forgets the selection; the records that stay keep theirs.
+        for (RECORDCORE* r : gone) {
+            Unselect(c, r);
+        }
+        RestoreEmphasis(c);
     } else {
         // One at a time, so that the views keep their place and selection.
         std::sort(gone.begin(), gone.end(),

@@ -345,9 +345,12 @@ TEST_F(ContainerTest, RemovingKeepsTheRecordAndItsTextsUnlessAskedToFreeIt) {
     EXPECT_FALSE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(both), MPFROMSHORT(2)));
     EXPECT_EQ(
         LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_FREE))), 1u);
-    EXPECT_EQ(static_cast<LONG>(
-                  LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(both), MPFROM2SHORT(1, 0)))),
+    auto* outside = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kExtra), MPFROMLONG(1))));
+    EXPECT_EQ(static_cast<LONG>(LONGFROMMR(
+                  WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(&outside), MPFROM2SHORT(1, 0)))),
               -1);
+    EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(&outside), MPFROMSHORT(1)));
     // Count 0 removes them all.
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))), 0u);
     EXPECT_TRUE(Walk().empty());
@@ -383,6 +386,24 @@ TEST_F(ContainerTest, AtMostOneRecordIsSelectedAndTheOwnerHearsOfIt) {
     WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(&gone), MPFROM2SHORT(1, 0));
     EXPECT_EQ(Selected(), nullptr);
     EXPECT_EQ(b->core.flRecordAttr & CRA_SELECTED, 0u);
+}
+
+TEST_F(ContainerTest, RemovingManyRecordsLeavesTheOthersSelectionAlone) {
+    SetView(CV_ICON);
+    std::vector<PRECORDCORE> many;
+    Entry* kept = Add("kept");
+    for (int i = 0; i < 100; ++i) {
+        many.push_back(&Add("r" + std::to_string(i), "", "", FALSE)->core);
+    }
+    pmtest::RunUntilIdle();
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(&kept->core),
+               MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(many.data()),
+               MPFROM2SHORT(static_cast<USHORT>(many.size()), CMA_FREE));
+    EXPECT_EQ(Walk().size(), 1u);
+    EXPECT_EQ(Selected(), &kept->core);
+    EXPECT_TRUE(IconView()->selectionModel()->isRowSelected(0));
+    EXPECT_EQ(IconView()->selectionModel()->currentIndex().row(), 0);
 }
 
 TEST_F(ContainerTest, SortingCallsTheComparisonWithTheKeyAndSetsTheItemOrder) {

@@ -153,6 +153,8 @@ void ApplyColors(Cnr& c);
 void ArrangeIcons(Cnr& c);
 void Scroll(Cnr& c, bool vertical, LONG pixels, int pane);
 void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on);
+// The views show the selection and cursor the records say they have (after a reset).
+void RestoreEmphasis(Cnr& c);
 // The record's rectangle in the container's PM coordinates.
 bool RecordRect(Cnr& c, RECORDCORE* r, bool right, ULONG extent, RECTL* out);
 // The shown records whose rectangles meet the one given, in item order.
