@@ -275,6 +275,19 @@ void FreeAllTexts(const std::vector<Entry*>& entries) {
     }
 }
 
+// A page holding records for the length of a benchmark.
+struct Loaded {
+    explicit Loaded(ULONG count) : entries(page.Load(count)) {}
+    ~Loaded() {
+        FreeAllTexts(entries);
+        page.Clear();
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    Page page;
+    std::vector<Entry*> entries;
+};
+
 // --- allocating and inserting ------------------------------------------------------------
 
 void BM_ContainerAllocateAndInsert(benchmark::State& state) {
@@ -316,8 +329,8 @@ BENCHMARK(BM_VectorFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 // --- sorting, filtering, walking --------------------------------------------------------
 
 void BM_ContainerSortByText(benchmark::State& state) {
-    Page page;
-    std::vector<Entry*> entries = page.Load(kRecords);
+    Loaded loaded(kRecords);
+    Page& page = loaded.page;
     int key = 2;
     for (auto _ : state) {
         state.PauseTiming();
@@ -330,17 +343,14 @@ void BM_ContainerSortByText(benchmark::State& state) {
         pmtest::RunUntilIdle();
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    FreeAllTexts(entries);
-    page.Clear();
 }
 BENCHMARK(BM_ContainerSortByText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StableSortByText(benchmark::State& state) {
     // The same records, the same comparison, sorted the plain way.
-    Page page;
-    std::vector<Entry*> entries = page.Load(kRecords);
+    Loaded loaded(kRecords);
     std::vector<PRECORDCORE> records;
-    for (Entry* e : entries) {
+    for (Entry* e : loaded.entries) {
         records.push_back(&e->core);
     }
     int key = 2;
@@ -355,14 +365,12 @@ void BM_StableSortByText(benchmark::State& state) {
         benchmark::DoNotOptimize(records.data());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    FreeAllTexts(entries);
-    page.Clear();
 }
 BENCHMARK(BM_StableSortByText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ContainerFilter(benchmark::State& state) {
-    Page page;
-    std::vector<Entry*> entries = page.Load(kRecords);
+    Loaded loaded(kRecords);
+    Page& page = loaded.page;
     BOOL on = TRUE;
     for (auto _ : state) {
         state.PauseTiming();
@@ -373,14 +381,12 @@ void BM_ContainerFilter(benchmark::State& state) {
         pmtest::RunUntilIdle();
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    FreeAllTexts(entries);
-    page.Clear();
 }
 BENCHMARK(BM_ContainerFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ContainerWalk(benchmark::State& state) {
-    Page page;
-    std::vector<Entry*> entries = page.Load(kRecords);
+    Loaded loaded(kRecords);
+    Page& page = loaded.page;
     for (auto _ : state) {
         ULONG n = 0;
         auto* r = static_cast<PRECORDCORE>(PVOIDFROMMR(
@@ -393,22 +399,18 @@ void BM_ContainerWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    FreeAllTexts(entries);
-    page.Clear();
 }
 BENCHMARK(BM_ContainerWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- painting ----------------------------------------------------------------------------
 
 void BM_RepaintVisibleDetails(benchmark::State& state) {
-    Page page;
-    std::vector<Entry*> entries = page.Load(static_cast<ULONG>(state.range(0)));
+    Loaded loaded(static_cast<ULONG>(state.range(0)));
+    Page& page = loaded.page;
     for (auto _ : state) {
         WinInvalidateRect(page.cnr, nullptr, TRUE);
         WinUpdateWindow(page.cnr);
     }
-    FreeAllTexts(entries);
-    page.Clear();
 }
 BENCHMARK(BM_RepaintVisibleDetails)->Arg(100)->Arg(kRecords)->Unit(benchmark::kMicrosecond);
 

@@ -90,8 +90,7 @@ Qt::Alignment AlignmentOf(ULONG fl) {
 }
 
 bool ReadOnlyContainer(const Cnr& c) {
-    const Window* w = FindWindow(c.hwnd);
-    return w != nullptr && (w->style & CCS_READONLY) != 0;
+    return c.window != nullptr && (c.window->style & CCS_READONLY) != 0;
 }
 
 // A column that opens an editor: text, not read-only, showing.
@@ -210,9 +209,10 @@ Qt::ItemFlags Model::flags(const QModelIndex& index) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= c_.committed) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const RECORDCORE* r = c_.rows[static_cast<std::size_t>(index.row())];
-    if (ReadOnlyContainer(c_) || (r->flRecordAttr & CRA_RECORDREADONLY) != 0) {
+    // The views ask for every row when they lay out, so the record itself is not read here
+    // (a read-only record refuses when editing would begin).
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (ReadOnlyContainer(c_)) {
         return result;
     }
     if (index.column() == 0) {

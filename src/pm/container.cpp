@@ -855,6 +855,7 @@ WindowLink* MakeContainer(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     auto* widget = new CnrWidget(parent);
     Cnr& c = widget->cnr;
     c.hwnd = w.hwnd;
+    c.window = &w;
     c.miniRecords = (cs.flStyle & CCS_MINIRECORDCORE) != 0;
     widget->hwnd = w.hwnd;
     MakeViews(*widget);

@@ -619,6 +619,9 @@ TEST_F(ContainerTest, EditingInPlaceGivesTheOwnerTheEditWindowsTextAndStoresNoth
     columns[3]->flData |= CFA_FIREADONLY;
     WinSendMsg(cnr, CM_INVALIDATEDETAILFIELDINFO, MPVOID, MPVOID);
     EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[3], "x"));
+    // Nor a read-only record.
+    e->core.flRecordAttr |= CRA_RECORDREADONLY;
+    EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[2], "x"));
     EXPECT_TRUE(Codes(CN_BEGINEDIT).empty());
 }
 

@@ -68,6 +68,7 @@ class Views;
 struct Cnr {
     HWND hwnd = NULLHANDLE;
     QWidget* self = nullptr;        // the window's widget
+    const Window* window = nullptr; // its record, for the style
     bool miniRecords = false;       // CCS_MINIRECORDCORE
     std::vector<RECORDCORE*> order; // every inserted record, in item order
     std::vector<RECORDCORE*> rows;  // the ones shown (not filtered), in item order
