@@ -33,11 +33,13 @@ function(corvane_test name)
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "CORVANE_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/artifacts")
-  # The separators must survive the test discovery's nested list expansions (each one takes a
-  # level of escaping), or only the first variable would be set.
-  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${env}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  # gtest_discover_tests passes PROPERTIES on one value per variable, so a list such as the
+  # environment arrives cut to its first entry: set the properties once the tests are known.
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(GENERATE OUTPUT "${props}" CONTENT
+    "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] TIMEOUT 300)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 
 # Adds every direct subfolder of <dir> that holds a CMakeLists.txt, so that

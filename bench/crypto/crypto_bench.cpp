@@ -3,6 +3,7 @@
 
 #include "base/stream.h"
 #include "common/benchdata.h"
+#include "common/openssl_blowfish.h"
 #include "crypto/blowfish.h"
 #include "crypto/envelope.h"
 #include "crypto/sha256.h"
@@ -13,9 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,46 +43,6 @@ const std::uint8_t kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 1
                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 const std::uint8_t kIv[8] = {8, 7, 6, 5, 4, 3, 2, 1};
 
-// Blowfish lives in the legacy provider; loading it explicitly hides the default one unless
-// that is loaded too. Both stay for the whole run.
-void LoadProviders() {
-    static OSSL_PROVIDER* const defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
-    static OSSL_PROVIDER* const legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
-    if (defaultProvider == nullptr || legacyProvider == nullptr) {
-        throw std::runtime_error("OpenSSL providers not available");
-    }
-}
-
-class OpenSslBlowfish {
-public:
-    OpenSslBlowfish() {
-        LoadProviders();
-        cipher_ = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
-        ctx_ = EVP_CIPHER_CTX_new();
-        if (cipher_ == nullptr || ctx_ == nullptr) {
-            throw std::runtime_error("OpenSSL Blowfish not available");
-        }
-    }
-    ~OpenSslBlowfish() {
-        EVP_CIPHER_CTX_free(ctx_);
-        EVP_CIPHER_free(cipher_);
-    }
-    void Run(bool encrypt, const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
-        int n = 0;
-        if (EVP_CipherInit_ex2(ctx_, cipher_, nullptr, nullptr, encrypt, nullptr) != 1 ||
-            EVP_CIPHER_CTX_set_key_length(ctx_, 32) != 1 ||
-            EVP_CipherInit_ex2(ctx_, nullptr, kKey, kIv, encrypt, nullptr) != 1 ||
-            EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1 ||
-            EVP_CipherUpdate(ctx_, out, &n, in, int(size)) != 1) {
-            throw std::runtime_error("OpenSSL Blowfish failed");
-        }
-    }
-
-private:
-    EVP_CIPHER* cipher_;
-    EVP_CIPHER_CTX* ctx_;
-};
-
 void BM_BlowfishCbcEncrypt_Corvane(benchmark::State& state) {
     const auto& data = Data();
     std::vector<std::uint8_t> out(data.size());
@@ -101,7 +60,7 @@ void BM_BlowfishCbcEncrypt_OpenSSL(benchmark::State& state) {
     std::vector<std::uint8_t> out(data.size());
     OpenSslBlowfish cipher;
     for (auto _ : state) {
-        cipher.Run(true, data.data(), out.data(), data.size());
+        cipher.Run(true, kKey, kIv, data.data(), out.data(), data.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
@@ -124,7 +83,7 @@ void BM_BlowfishCbcDecrypt_OpenSSL(benchmark::State& state) {
     std::vector<std::uint8_t> out(data.size());
     OpenSslBlowfish cipher;
     for (auto _ : state) {
-        cipher.Run(false, data.data(), out.data(), data.size());
+        cipher.Run(false, kKey, kIv, data.data(), out.data(), data.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
@@ -147,7 +106,7 @@ void BM_Sha256_OpenSSL(benchmark::State& state) {
     const auto& data = Data();
     std::uint8_t digest[32];
     unsigned int size = 0;
-    LoadProviders();
+    LoadOpenSslProviders();
     EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     for (auto _ : state) {
         if (EVP_Digest(data.data(), data.size(), digest, &size, sha256, nullptr) != 1) {

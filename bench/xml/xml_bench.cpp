@@ -3,69 +3,18 @@
 // the global allocation functions, libxml2 through xmlMemSetup, pugixml through its hooks.
 #include "base/stream.h"
 #include "common/benchdata.h"
+#include "common/heap.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <malloc.h>
-#include <new>
 #include <pugixml.hpp>
 #include <string>
 
 namespace {
-
-std::size_t current_bytes = 0;
-std::size_t peak_bytes = 0;
-bool counting = false;
-
-void Count(void* p) {
-    if (counting && p != nullptr) {
-        current_bytes += malloc_usable_size(p);
-        peak_bytes = std::max(peak_bytes, current_bytes);
-    }
-}
-void Uncount(void* p) {
-    if (counting && p != nullptr) {
-        current_bytes -= std::min(current_bytes, malloc_usable_size(p));
-    }
-}
-
-void* CountedMalloc(std::size_t n) {
-    void* p = std::malloc(n);
-    Count(p);
-    return p;
-}
-void CountedFree(void* p) {
-    Uncount(p);
-    std::free(p);
-}
-void* CountedRealloc(void* p, std::size_t n) {
-    Uncount(p);
-    void* q = std::realloc(p, n);
-    Count(q);
-    return q;
-}
-char* CountedStrdup(const char* s) {
-    const std::size_t n = std::strlen(s) + 1;
-    auto* copy = static_cast<char*>(CountedMalloc(n));
-    if (copy != nullptr) {
-        std::memcpy(copy, s, n);
-    }
-    return copy;
-}
-
-struct Measure {
-    Measure() {
-        current_bytes = peak_bytes = 0;
-        counting = true;
-    }
-    ~Measure() { counting = false; }
-};
 
 const std::string& Text() {
     static const std::string text = MakeDataFileText();
@@ -93,12 +42,12 @@ void BM_ReadXMLStream(benchmark::State& state) {
     }
     std::size_t retained = 0;
     {
-        Measure m;
+        HeapMeasure m;
         input.SetPosition(0);
         std::unique_ptr<TXMLDocument> doc = ReadXMLStream(input);
-        retained = current_bytes;
+        retained = CurrentHeapBytes();
     }
-    state.counters["peak_MB"] = double(peak_bytes) / 1e6;
+    state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
     state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
 }
@@ -130,12 +79,12 @@ void BM_libxml2_xmlReadMemory(benchmark::State& state) {
     }
     std::size_t retained = 0;
     {
-        Measure m;
+        HeapMeasure m;
         xmlDocPtr doc = xmlReadMemory(Text().data(), int(Text().size()), "data.xml", nullptr, 0);
-        retained = current_bytes;
+        retained = CurrentHeapBytes();
         xmlFreeDoc(doc);
     }
-    state.counters["peak_MB"] = double(peak_bytes) / 1e6;
+    state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
     state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
 }
@@ -151,12 +100,12 @@ void BM_pugixml_load_buffer(benchmark::State& state) {
     }
     std::size_t retained = 0;
     {
-        Measure m;
+        HeapMeasure m;
         pugi::xml_document doc;
         doc.load_buffer(Text().data(), Text().size());
-        retained = current_bytes;
+        retained = CurrentHeapBytes();
     }
-    state.counters["peak_MB"] = double(peak_bytes) / 1e6;
+    state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
     state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
 }
@@ -167,57 +116,6 @@ BENCHMARK(BM_libxml2_xmlReadMemory)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_pugixml_load_buffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-// Our allocations, counted while a Measure is alive.
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    Count(p);
-    return p;
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    Uncount(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-
-void* operator new(std::size_t n, std::align_val_t align) {
-    const std::size_t a = std::size_t(align);
-    void* p = std::aligned_alloc(a, (n + a - 1) & ~(a - 1));
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    Count(p);
-    return p;
-}
-void* operator new[](std::size_t n, std::align_val_t align) {
-    return operator new(n, align);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    operator delete(p);
-}
 
 int main(int argc, char** argv) {
     xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);

@@ -116,6 +116,11 @@ void TFileStream::Sync() {
     }
 }
 
+void TFileStream::StartSync(std::int64_t offset, std::int64_t count) {
+    // Only a hint: the file systems that cannot take it leave everything to Sync.
+    ::sync_file_range(fd_, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 TMemoryStream::~TMemoryStream() {
     Clear();
 }

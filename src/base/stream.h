@@ -51,6 +51,9 @@ public:
 
     // Forces the written bytes to the disk; raises EWriteError when the system reports failure.
     void Sync();
+    // Starts writing the bytes of the range to the disk without waiting for them, so that a
+    // later Sync has less left to wait for.
+    void StartSync(std::int64_t offset, std::int64_t count);
     const std::string& FileName() const { return name_; }
     int Handle() const { return fd_; }
 

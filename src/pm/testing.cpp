@@ -7,6 +7,7 @@
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
 #include "pm/detail/menu.h"
+#include "pm/detail/paint.h"
 #include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
@@ -20,6 +21,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cstdio>
@@ -170,9 +173,13 @@ namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
 
-// The offscreen platform says so every time a window is raised; that is not news.
+// The offscreen platform says so every time a window is raised, grabs the pointer or the
+// keyboard, is shaped or changes its parent; that is not news.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.contains(QLatin1String("does not support raise()")) ||
+        message.contains(QLatin1String("does not support grabbing")) ||
+        message.contains(QLatin1String("does not support setting window masks")) ||
+        message.contains(QLatin1String("does not support setParent")) ||
         message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
         return;
     }
@@ -562,6 +569,36 @@ bool GrabPng(HWND hwnd, const std::string& path) {
     }
     QCoreApplication::processEvents();
     return w->widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool GrabScreenPng(const RECTL& area, const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || area.xRight <= area.xLeft || area.yTop <= area.yBottom) {
+        return false;
+    }
+    QCoreApplication::processEvents();
+    const QRect desk = ScreenRect();
+    const QRect want(area.xLeft, desk.height() - area.yTop, area.xRight - area.xLeft,
+                     area.yTop - area.yBottom);
+    QPixmap shot;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        shot = screen->grabWindow(0, want.x(), want.y(), want.width(), want.height());
+    } else {
+        // The offscreen screen keeps no picture of its own: the windows shown, newest in front.
+        QImage image(want.size(), QImage::Format_RGB32);
+        image.fill(SystemColor(SYSCLR_BACKGROUND));
+        QPainter p(&image);
+        for (HWND hwnd : DesktopWindows()) {
+            const Window* w = FindWindow(hwnd);
+            if (w != nullptr && w->widget->isVisible()) {
+                const QPoint at = w->widget->geometry().topLeft() - desk.topLeft() - want.topLeft();
+                p.drawPixmap(at, w->widget->grab());
+            }
+        }
+        p.end();
+        shot = QPixmap::fromImage(image);
+    }
+    return !shot.isNull() && shot.save(QString::fromStdString(path), "PNG");
 }
 
 std::string ArtifactPath(const std::string& name) {

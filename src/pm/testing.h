@@ -128,6 +128,8 @@ void RunFor(int milliseconds);
 bool WaitForActive(HWND hwnd, int timeoutMs = 3000);
 // The window and its children as a PNG file.
 bool GrabPng(HWND hwnd, const std::string& path);
+// Part of the screen as the desktop shows it, every window on it, as a PNG file.
+bool GrabScreenPng(const RECTL& area, const std::string& path);
 // CORVANE_ARTIFACT_DIR (created) followed by the name; the build's artifacts folder.
 std::string ArtifactPath(const std::string& name);
 // The desktop clipboard's text, in the process code page.

@@ -2,3 +2,5 @@
 
 // One registration routine per kind of resource, each in a source file of its own.
 void RegisterPictureResources();
+void RegisterMessageResources();
+void RegisterStringResources();

@@ -4,4 +4,6 @@
 
 void RegisterApplicationResources() {
     RegisterPictureResources();
+    RegisterMessageResources();
+    RegisterStringResources();
 }

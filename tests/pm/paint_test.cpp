@@ -54,6 +54,23 @@ protected:
     }
 };
 
+TEST_F(PaintTest, AScreenShotShowsTheWindowsWhereTheyAre) {
+    const HWND low = MakeWindow(PaintProc, HWND_DESKTOP, 50, 60, 40, 30);
+    MakeWindow(PaintProc, HWND_DESKTOP, 70, 70, 40, 30);
+    g_paint = [low](HWND hwnd, HPS hps, const RECTL& rcl) {
+        WinFillRect(hps, &rcl, hwnd == low ? CLR_RED : CLR_BLUE);
+    };
+    const std::string path = pmtest::ArtifactPath("pm-screen-part.png");
+    ASSERT_TRUE(pmtest::GrabScreenPng(RECTL{40, 50, 120, 110}, path));
+    const QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.width(), 80);
+    ASSERT_EQ(image.height(), 60);
+    EXPECT_EQ(At(image, 10, 10), QColor(Qt::red));  // (50, 60) on the desktop
+    EXPECT_EQ(At(image, 49, 39), QColor(Qt::blue)); // the newer window lies in front
+    EXPECT_NE(At(image, 5, 5), QColor(Qt::red));
+    EXPECT_FALSE(pmtest::GrabScreenPng(RECTL{10, 10, 10, 20}, path));
+}
+
 TEST_F(PaintTest, DrawingUsesLowerLeftOriginAndLinesIncludeBothEnds) {
     const HWND hwnd = MakeWindow(PaintProc, HWND_DESKTOP, 0, 0, 60, 40);
     static RECTL painted;

@@ -1,0 +1,160 @@
+#include "document/xmldoc.h"
+
+#include "base/exception.h"
+#include "base/wipe.h"
+#include "document/datafile.h"
+#include "document/messages.h"
+#include "os/files.h"
+#include "pm/dialogs.h"
+
+namespace {
+
+constexpr char kErrorTitle[] = "Error Message";
+constexpr char kWarningTitle[] = "Warning Message";
+
+ULONG ShowBox(const char* text, const char* title, ULONG style) {
+    return WinMessageBox(HWND_DESKTOP, NULLHANDLE, text, title, 0, style);
+}
+
+void ShowError(const std::string& text) {
+    ShowBox(text.c_str(), kErrorTitle, MB_CANCEL | MB_ERROR);
+}
+
+} // namespace
+
+CvXMLDocClass::~CvXMLDocClass() {
+    SecureWipe(passPhrase_);
+}
+
+void CvXMLDocClass::SetPassPhrase(std::string_view passPhrase) {
+    SecureWipe(passPhrase_);
+    passPhrase_ = passPhrase;
+}
+
+void CvXMLDocClass::SetFileName(const std::string& name) {
+    if (tree_ == nullptr) {
+        NewTree();
+    }
+    fileName_ = name;
+}
+
+bool CvXMLDocClass::HasFileName() {
+    if (fileName_.empty()) {
+        return false;
+    }
+    if (tree_ == nullptr) {
+        NewTree();
+    }
+    return true;
+}
+
+void CvXMLDocClass::NewTree() {
+    tree_ = NewDataTree();
+}
+
+void CvXMLDocClass::FreeTree() {
+    tree_.reset();
+}
+
+TDOMElement* CvXMLDocClass::FirstPageElement() const {
+    return tree_ == nullptr ? nullptr : ::FirstPageElement(tree_->DocumentElement());
+}
+
+std::int32_t CvXMLDocClass::CountItems(const TDOMElement* page) const {
+    return CountItemNodes(page);
+}
+
+TDOMElement* CvXMLDocClass::AddPageElement(std::string_view name, std::string_view info) {
+    return AppendPageElement(tree_->DocumentElement(), name, info);
+}
+
+TDOMElement* CvXMLDocClass::AddChildElement(TDOMElement* parent, std::string_view name) {
+    TDOMElement* child = tree_->CreateElement(name);
+    parent->AppendChild(child);
+    return child;
+}
+
+void CvXMLDocClass::WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text) {
+    ::WriteItemField(item, field, text);
+}
+
+LockState CvXMLDocClass::ReadLockState() const {
+    return tree_ == nullptr ? LockNormal : ReadDocumentLockState(tree_->DocumentElement());
+}
+
+void CvXMLDocClass::WriteLockState(std::int32_t mode) {
+    AppendDocumentLockState(tree_->DocumentElement(), mode);
+}
+
+bool CvXMLDocClass::LoadFile(const std::string& name) {
+    ReadOutcome outcome = ReadOutcome::NotXmlText;
+    std::unique_ptr<TXMLDocument> tree;
+    try {
+        tree = ReadDataFile(name, encrypted_, passPhrase_, outcome);
+    } catch (const EFOpenError&) {
+        ShowBox(DocumentMessage(IDMSG_INVALID_OPEN_NAME), kErrorTitle, MB_CANCEL | MB_ERROR);
+        return false;
+    } catch (const std::exception& error) {
+        // Nothing was taken over from a file that broke off half-way.
+        ShowError(error.what());
+        return false;
+    }
+    fileName_ = name;
+    tree_ = std::move(tree);
+    return outcome == ReadOutcome::Loaded;
+}
+
+bool CvXMLDocClass::SaveFile() {
+    SaveOptions options;
+    try {
+        NewTree();
+        if (owner_ != nullptr) {
+            owner_->BuildTree(*this);
+        }
+        WriteLockState(owner_ != nullptr ? owner_->PasswordDisplayMode() : LockNormal);
+        DeclareEncoding(tree_.get());
+        options.encrypted = encrypted_;
+        options.passPhrase = passPhrase_;
+        options.backups.generations = BackupGenerations;
+        if (owner_ != nullptr && owner_->UseBackupFolder()) {
+            options.backups.useFolder = true;
+            options.backups.folder = owner_->BackupFolder();
+        }
+    } catch (const std::exception& error) {
+        SecureWipe(options.passPhrase);
+        ShowError(error.what());
+        return false;
+    }
+    options.onUnusableName = [] {
+        ShowBox(DocumentMessage(IDMSG_SAVED_AS_WORKFILE), kErrorTitle, MB_CANCEL | MB_ERROR);
+    };
+    const SaveResult result = SaveDataFile(tree_.get(), fileName_, options);
+    SecureWipe(options.passPhrase);
+    if (!result.Saved()) {
+        ShowError(result.error);
+        return false;
+    }
+    return true;
+}
+
+bool CvXMLDocClass::SaveWithConfirm() {
+    if (FileExists(fileName_) && ShowBox(DocumentMessage(IDMSG_OVERWRITE), kWarningTitle,
+                                         MB_YESNO | MB_ICONQUESTION) != MBID_YES) {
+        return false;
+    }
+    const bool saved = SaveFile();
+    FreeTree();
+    return saved;
+}
+
+bool CvXMLDocClass::AskSaveChanges() {
+    switch (ShowBox(DocumentMessage(IDMSG_SAVE_CHANGES), kWarningTitle,
+                    MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case MBID_YES:
+        return SaveFile();
+    case MBID_NO:
+        return true;
+    default:
+        return false;
+    }
+}

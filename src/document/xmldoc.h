@@ -1,0 +1,86 @@
+#pragma once
+
+// The document object: the data file's name, form (plain or encrypted, with the pass phrase)
+// and modified flag, and its XML tree while a file is being opened or saved. It reports to the
+// user with message boxes (desktop parent, no owner) and to its callers with booleans.
+
+#include "document/owner.h"
+#include "document/schema.h"
+#include "xml/dom.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CvXMLDocClass {
+public:
+    CvXMLDocClass() = default;
+    ~CvXMLDocClass();
+    CvXMLDocClass(const CvXMLDocClass&) = delete;
+    CvXMLDocClass& operator=(const CvXMLDocClass&) = delete;
+
+    bool IsEncrypted() const { return encrypted_; }
+    void SetEncrypted(bool encrypted) { encrypted_ = encrypted; }
+    const std::string& GetPassPhrase() const { return passPhrase_; }
+    void SetPassPhrase(std::string_view passPhrase);
+
+    void SetOwner(CvDocumentOwnerClass* owner) { owner_ = owner; }
+    CvDocumentOwnerClass* Owner() const { return owner_; }
+
+    // Creates an empty tree first when there is none.
+    void SetFileName(const std::string& name);
+    const std::string& GetFileName() const { return fileName_; }
+    // Whether there is a name; with one and no tree, an empty tree is created.
+    bool HasFileName();
+
+    void SetModified() { modified_ = true; }
+    void ClearModified() { modified_ = false; }
+    bool IsModified() const { return modified_; }
+
+    std::int32_t ColumnCount() const { return columnCount_; }
+
+    // The tree, present only while a file is opened or saved.
+    TXMLDocument* Tree() const { return tree_.get(); }
+    // A new tree whose only node is the `CorvaneData` root, in place of the old one.
+    void NewTree();
+    void FreeTree();
+
+    // The tree operations of the data file's schema, on the current tree (the adding ones
+    // need one).
+    TDOMElement* FirstPageElement() const;
+    // Nodes from the page's first `Item` to its last child, whatever they are; 0 without one.
+    std::int32_t CountItems(const TDOMElement* page) const;
+    TDOMElement* AddPageElement(std::string_view name, std::string_view info);
+    TDOMElement* AddChildElement(TDOMElement* parent, std::string_view name);
+    void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text);
+    LockState ReadLockState() const;
+    void WriteLockState(std::int32_t mode);
+
+    // True when the file was read and is a data file; the tree then stays for the page
+    // manager. A file that cannot be opened shows message 1500 and changes nothing; a file
+    // that is not a data file (or does not decipher to one) changes the name, leaves no tree
+    // and shows nothing; a read that fails with an error shows it and changes nothing.
+    bool LoadFile(const std::string& name);
+    // Writes the pages, which the owner puts into a fresh tree, to the file named by the
+    // document, after rotating its backup generations; a name that cannot be created shows
+    // message 1501 and the content goes to the work file instead. True when the content is on
+    // the disk; a failure is shown, and then the data file and its generations are untouched.
+    // Leaves the tree and the modified flag for the caller.
+    bool SaveFile();
+    // Asks before replacing an existing file (message 1502); true when the file was saved.
+    // Frees the tree after saving.
+    bool SaveWithConfirm();
+    // Message 1504: Yes saves, No does not; false on Cancel, and when the save failed, so that
+    // the caller does not go on to lose the changes.
+    bool AskSaveChanges();
+
+private:
+    bool encrypted_ = false;
+    std::string passPhrase_;
+    CvDocumentOwnerClass* owner_ = nullptr;
+    std::string fileName_;
+    std::int32_t columnCount_ = kFieldCount;
+    std::unique_ptr<TXMLDocument> tree_;
+    bool modified_ = false;
+};

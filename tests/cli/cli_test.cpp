@@ -1,0 +1,388 @@
+// corvane-cli as a user runs it: the built program, its output, its exit status.
+
+#include "base/dates.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+char** Argv(std::vector<std::string>& args) {
+    static std::vector<char*> argv;
+    argv.clear();
+    argv.push_back(const_cast<char*>(CORVANE_CLI));
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return argv.data();
+}
+
+// The environment of a terminal session without any display.
+void LeaveNoDisplay() {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane_cli_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        WriteBytes(Path("pass"), "pass phrase\n");
+        WriteBytes(Path("new"), "new phrase");
+    }
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs the program in the scratch folder, with `input` as its standard input and without
+    // a terminal.
+    Outcome Invoke(std::vector<std::string> args, const std::string& input = {}) {
+        WriteBytes(Path(".in"), input);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid(); // no controlling terminal
+            if (::chdir(dir.c_str()) != 0) {
+                ::_exit(126);
+            }
+            const int in = ::open(".in", O_RDONLY);
+            const int out = ::open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            LeaveNoDisplay();
+            ::execv(CORVANE_CLI, Argv(args));
+            ::_exit(127);
+        }
+        Outcome run;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadBytes(Path(".out"));
+        run.err = ReadBytes(Path(".err"));
+        for (const char* name : {".in", ".out", ".err"}) {
+            ::unlink(Path(name).c_str());
+        }
+        return run;
+    }
+
+    std::string dir;
+};
+
+constexpr char kTwoPages[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<CorvaneData>\n"
+    "  <Page name=\"Mail\" info=\"Web accounts\">\n"
+    "    <Style Application=\"/usr/bin/mailer\">\n"
+    "      <ColumnStyle>\n"
+    "        <Column name=\"user\" order=\"3\" disp=\"TRUE\"/>\n"
+    "      </ColumnStyle>\n"
+    "    </Style>\n"
+    "    <Item description=\"Mail box\" user=\"alice\" password=\"s3cret\" "
+    "last_update=\"2006/01/31\" expiry_date=\"2006/07/31\"/>\n"
+    "    <Item memo=\"two\nlines\" password=\"\x1b[31mred\"/>\n"
+    "  </Page>\n"
+    "  <Page name=\"Bank\" info=\"\">\n"
+    "    <Item description=\"Card\" password=\"1234\"/>\n"
+    "  </Page>\n"
+    "  <DocumentLockState LockState=\"Hide\"/>\n"
+    "</CorvaneData>\n";
+
+TEST_F(Cli, WrongUsageExitsWithTwoAndTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"show", "a.xml"},
+        {"check"},
+        {"check", "a.xml", "b.xml"},
+        {"convert", "a.xml"},
+        {"check", "a.xml", "--passphrase", "secret"},
+        {"check", "a.xml", "--show-passwords"},
+        {"list", "a.xml", "--show-passwords=yes"},
+        {"cat", "a.crp", "--generations", "4"},
+        {"convert", "a.xml", "b.xml", "--generations", "3"},
+        {"convert", "a.xml", "b.xml", "--generations=10"},
+        {"convert", "a.xml", "b.xml", "--generations", "four"},
+        {"convert", "a.xml", "b.xml", "--backup-dir"},
+        {"convert", "a.xml", "b.xml", "--backup-dir="},
+        {"convert", "a.crp", "b.crp", "--passphrase-file", "-", "--new-passphrase-file", "-"},
+        {"check", "a.xml", "--passphrase-file", "pass", "--passphrase-file", "pass"},
+    };
+    WriteBytes(Path("a.xml"), kTwoPages);
+    for (const auto& args : cases) {
+        const Outcome run = Invoke(args);
+        std::string line;
+        for (const auto& arg : args) {
+            line += arg + " ";
+        }
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_NE(run.err.find("Usage:\n  corvane-cli cat FILE"), std::string::npos) << line;
+        EXPECT_EQ(run.out, "") << line;
+    }
+    const Outcome help = Invoke({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage:\n", 0), 0u);
+}
+
+TEST_F(Cli, CheckCountsPagesAndRecordsOrSaysWhyTheFileIsUnusable) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    Outcome run = Invoke({"check", "a.xml"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ok: 2 pages, 3 records\n");
+    EXPECT_EQ(run.err, "");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"syntax.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page\"/>\n</CorvaneData>\n",
+         "In <Stream> (line 3 pos 8): Expected letter, \"_\" or \":\" for name, found \"\"\""},
+        {"blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>", "not a data file"},
+        {"root.xml", "<?xml version=\"1.0\"?><corvanedata/>", "not a data file"},
+        {"plain.crp", kTwoPages, "wrong pass phrase or not an encrypted data file"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path(c.name), c.bytes);
+        run = Invoke({"check", c.name, "--passphrase-file", "pass"});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, c.reason + "\n") << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    run = Invoke({"check", "missing.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot open file \"missing.xml\". No such file or directory\n");
+}
+
+TEST_F(Cli, ConvertRoundTripsThroughTheEncryptedFormWithAnyPassPhraseSource) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    Outcome run = Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("b.crp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string cipher = ReadBytes(Path("b.crp"));
+    EXPECT_EQ(cipher.find("Mail"), std::string::npos);
+
+    // "-" reads standard input; the whole content is the pass phrase.
+    run = Invoke({"cat", "b.crp", "--passphrase-file", "-"}, "new phrase");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string text = run.out;
+    EXPECT_NE(text.find("<Page name=\"Bank\" info=\"\">"), std::string::npos) << text;
+    run = Invoke({"cat", "b.crp", "--passphrase-file=-"}, "new phrase\n\n");
+    EXPECT_EQ(run.status, 1) << "only one line feed is dropped";
+    EXPECT_EQ(run.err, "wrong pass phrase or not an encrypted data file\n");
+
+    // Back to plain: the text of the tree, as the application writes it.
+    run = Invoke({"convert", "b.crp", "c.xml", "--passphrase-file", "new"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(Path("c.xml")), text);
+    EXPECT_EQ(Invoke({"cat", "c.xml"}).out, text);
+
+    // From encrypted to encrypted the pass phrase stays unless a new one is given.
+    ASSERT_EQ(Invoke({"convert", "b.crp", "d.CRP", "--passphrase-file", "new"}).status, 0);
+    EXPECT_EQ(Invoke({"cat", "d.CRP"}, "").status, 2) << "no terminal to ask on";
+    EXPECT_EQ(Invoke({"cat", "d.CRP", "--passphrase-file", "new"}).out, text);
+    ASSERT_EQ(Invoke({"convert", "d.CRP", "e.crp", "--passphrase-file", "new",
+                      "--new-passphrase-file", "pass"})
+                  .status,
+              0);
+    EXPECT_EQ(Invoke({"cat", "e.crp", "--passphrase-file", "pass"}).out, text);
+}
+
+TEST_F(Cli, CatWritesAPlainFileAsItIs) {
+    WriteBytes(Path("notes.txt"), std::string("any\0bytes\n", 10));
+    const Outcome run = Invoke({"cat", "notes.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("any\0bytes\n", 10));
+}
+
+TEST_F(Cli, ConvertKeepsGenerationsOfTheTargetAndFailsCleanly) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(Invoke({"convert", "a.xml", "out.xml"}).status, 0);
+    }
+    for (const char* name : {"out.BK1", "out.BK5"}) {
+        EXPECT_EQ(::access(Path(name).c_str(), F_OK), 0) << name;
+    }
+    EXPECT_NE(::access(Path("out.BK6").c_str(), F_OK), 0);
+    ASSERT_EQ(::mkdir(Path("backups").c_str(), 0700), 0);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(
+            Invoke({"convert", "a.xml", "out.xml", "--generations", "6", "--backup-dir", "backups"})
+                .status,
+            0);
+    }
+    EXPECT_EQ(::access(Path("backups/out.BK7").c_str(), F_OK), 0);
+    EXPECT_NE(::access(Path("backups/out.BK8").c_str(), F_OK), 0);
+
+    // A target that cannot be created: no work file, nothing else written.
+    ASSERT_EQ(::mkdir(Path("folder.xml").c_str(), 0700), 0);
+    Outcome run = Invoke({"convert", "a.xml", "folder.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot create file \"folder.xml\". Is a directory\n");
+    EXPECT_NE(::access(Path("WORKFILE.xml").c_str(), F_OK), 0);
+    // A source that is not a data file writes nothing.
+    WriteBytes(Path("other.xml"), "<?xml version=\"1.0\"?><Other/>");
+    run = Invoke({"convert", "other.xml", "new.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "not a data file\n");
+    EXPECT_NE(::access(Path("new.xml").c_str(), F_OK), 0);
+}
+
+TEST_F(Cli, ListShowsTheFieldsAsReadWithPasswordsMaskedUnlessAsked) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    const std::string today = DateToStr(Date());
+    Outcome run = Invoke({"list", "a.xml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected =
+        "Page: Mail\n"
+        "Description: Web accounts\n"
+        "Program: /usr/bin/mailer\n"
+        "  Description  User   Password  URL   Serial Number  Memo        Last Update  Expiry "
+        "Date\n"
+        "  Mail box     alice  --------  ----  ----           ----        2006/01/31   2006/07/31\n"
+        "  ----         ----   --------  ----  ----           two\\nlines  " +
+        today + "   " + today +
+        "\n"
+        "\n"
+        "Page: Bank\n"
+        "Description: \n"
+        "  Description  User  Password  URL   Serial Number  Memo  Last Update  Expiry Date\n"
+        "  Card         ----  --------  ----  ----           ----  " +
+        today + "   " + today + "\n";
+    EXPECT_EQ(run.out, expected);
+    run = Invoke({"list", "a.xml", "--show-passwords"});
+    EXPECT_NE(run.out.find("alice  s3cret    "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\\x1b[31mred"), std::string::npos) << "no escape reaches the terminal";
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+// The program on a terminal of its own; what the user types goes in, what it shows comes out.
+class Terminal {
+public:
+    explicit Terminal(const std::string& dir, std::vector<std::string> args) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            if (::chdir(dir.c_str()) != 0) {
+                ::_exit(126);
+            }
+            LeaveNoDisplay();
+            ::execv(CORVANE_CLI, Argv(args));
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    // Reads until the text has appeared (or a few seconds have gone by).
+    bool WaitFor(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shown_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || !ReadSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void Type(const std::string& text) {
+        ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    int Wait() {
+        while (ReadSome()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& Shown() const { return shown_; }
+
+private:
+    bool ReadSome() {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) {
+            return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        shown_.append(buffer, std::size_t(n));
+        return true;
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string shown_;
+};
+
+TEST_F(Cli, PassPhrasesAreAskedOnTheTerminalWithoutEcho) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    {
+        Terminal t(dir, {"convert", "a.xml", "b.crp"});
+        ASSERT_TRUE(t.WaitFor("New pass phrase for b.crp: ")) << t.Shown();
+        t.Type("typed secret\n");
+        ASSERT_TRUE(t.WaitFor("Repeat the pass phrase: ")) << t.Shown();
+        t.Type("typed secret\n");
+        EXPECT_EQ(t.Wait(), 0) << t.Shown();
+        EXPECT_EQ(t.Shown().find("typed secret"), std::string::npos) << t.Shown();
+    }
+    {
+        Terminal t(dir, {"check", "b.crp"});
+        ASSERT_TRUE(t.WaitFor("Pass phrase for b.crp: ")) << t.Shown();
+        t.Type("typed secret\n");
+        EXPECT_EQ(t.Wait(), 0);
+        EXPECT_NE(t.Shown().find("ok: 2 pages, 3 records"), std::string::npos) << t.Shown();
+        EXPECT_EQ(t.Shown().find("typed secret"), std::string::npos) << t.Shown();
+    }
+    {
+        Terminal t(dir, {"convert", "a.xml", "c.crp"});
+        ASSERT_TRUE(t.WaitFor("New pass phrase for c.crp: "));
+        t.Type("one\n");
+        ASSERT_TRUE(t.WaitFor("Repeat the pass phrase: "));
+        t.Type("two\n");
+        EXPECT_EQ(t.Wait(), 1);
+        EXPECT_NE(t.Shown().find("the pass phrases do not match"), std::string::npos);
+        EXPECT_NE(::access(Path("c.crp").c_str(), F_OK), 0);
+    }
+}
+
+} // namespace

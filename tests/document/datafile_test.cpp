@@ -1,0 +1,329 @@
+#include "base/exception.h"
+#include "base/stream.h"
+#include "crypto/envelope.h"
+#include "document/backup.h"
+#include "document/datafile.h"
+#include "document/schema.h"
+#include "scratch.h"
+#include "xml/reader.h"
+#include "xml/writer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A data tree whose one page is named `version`, so that saves can be told apart.
+std::unique_ptr<TXMLDocument> Tree(const std::string& version) {
+    auto tree = NewDataTree();
+    TDOMElement* page = AppendPageElement(tree->DocumentElement(), version, "info");
+    AppendPageStyle(page, "", NaturalColumnTable());
+    TDOMElement* item = AppendItemElement(page);
+    WriteItemField(item, FieldDescription, "Mail box");
+    WriteItemField(item, FieldPassword, "s3cret & \"more\"");
+    AppendDocumentLockState(tree->DocumentElement(), LockHide);
+    return tree;
+}
+
+std::string TextOf(TXMLDocument* tree) {
+    TMemoryStream stream;
+    WriteXMLStream(tree, stream);
+    return std::string(stream.Memory(), std::size_t(stream.Size()));
+}
+
+// The page name of the data file's version on disk ("" when it does not read).
+std::string VersionOf(const std::string& name, bool encrypted) {
+    ReadOutcome outcome;
+    try {
+        auto tree = ReadDataFile(name, encrypted, "pass", outcome);
+        return tree == nullptr ? "" : AttributeOf(FirstPageElement(DataRoot(tree.get())), "name");
+    } catch (const Exception&) {
+        return "";
+    }
+}
+
+std::string VersionOf(const std::string& name) {
+    return VersionOf(name, IsEncryptedFileName(name));
+}
+
+SaveResult Save(const std::string& name, const std::string& version, SaveOptions options = {}) {
+    options.encrypted = IsEncryptedFileName(name);
+    options.passPhrase = "pass";
+    return SaveDataFile(Tree(version).get(), name, options);
+}
+
+class DataFile : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(DataFile, BothFormsRoundTripTheTreeAndAreOwnerOnly) {
+    for (const char* name : {"keys.xml", "keys.crp", "KEYS.CRP", "keys"}) {
+        const auto tree = Tree("v1");
+        SaveOptions options;
+        options.encrypted = IsEncryptedFileName(name);
+        options.passPhrase = "pass";
+        const SaveResult result = SaveDataFile(tree.get(), name, options);
+        ASSERT_EQ(result.status, SaveStatus::Saved) << name << ": " << result.error;
+        EXPECT_EQ(result.fileName, name);
+        EXPECT_EQ(ModeOf(name), 0600u) << name;
+        const std::string bytes = ReadBytes(name);
+        if (options.encrypted) {
+            EXPECT_EQ(bytes.size(), 16 + TextOf(tree.get()).size()) << name;
+            EXPECT_EQ(bytes.find("s3cret"), std::string::npos) << name;
+        } else {
+            EXPECT_EQ(bytes, TextOf(tree.get())) << name;
+        }
+        ReadOutcome outcome;
+        const auto back = ReadDataFile(name, options.encrypted, "pass", outcome);
+        ASSERT_EQ(outcome, ReadOutcome::Loaded) << name;
+        EXPECT_EQ(TextOf(back.get()), TextOf(tree.get())) << name;
+    }
+    EXPECT_EQ(folder.List(), (Names{"KEYS.CRP", "keys", "keys.crp", "keys.xml"}));
+}
+
+TEST_F(DataFile, ReadingTellsWhatTheFileIs) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ReadOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a data file", "<?xml version=\"1.0\"?>\n<CorvaneData/>\n", ReadOutcome::Loaded},
+        {"a blank before the declaration", " <?xml version=\"1.0\"?><CorvaneData/>",
+         ReadOutcome::NotXmlText},
+        {"a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><CorvaneData/>",
+         ReadOutcome::NotXmlText},
+        {"shorter than the declaration's start", "<?xm", ReadOutcome::NotXmlText},
+        {"an empty file", "", ReadOutcome::NotXmlText},
+        {"another root", "<?xml version=\"1.0\"?><Other/>", ReadOutcome::WrongRoot},
+        {"the root in another case", "<?xml version=\"1.0\"?><corvanedata/>",
+         ReadOutcome::WrongRoot},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("file.xml", c.bytes);
+        ReadOutcome outcome;
+        const auto tree = ReadDataFile("file.xml", false, "", outcome);
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(tree != nullptr, c.outcome == ReadOutcome::Loaded) << c.what;
+    }
+}
+
+TEST_F(DataFile, ReadingPassesOnWhatTheReaderAndTheEnvelopeRaise) {
+    ReadOutcome outcome;
+    WriteBytes("bad.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page\n");
+    try {
+        ReadDataFile("bad.xml", false, "", outcome);
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLReadError& error) {
+        EXPECT_EQ(error.Message().rfind("In <Stream> (line ", 0), 0u) << error.Message();
+    }
+    EXPECT_THROW(ReadDataFile("missing.xml", false, "", outcome), EFOpenError);
+    EXPECT_THROW(ReadDataFile(folder.Path(), false, "", outcome), EFOpenError);
+    EXPECT_THROW(ReadDataFile(std::string("bad.xml\0x", 9), false, "", outcome), EFOpenError);
+    WriteBytes("short.crp", "0123456789");
+    EXPECT_THROW(ReadDataFile("short.crp", true, "pass", outcome), EReadError);
+}
+
+TEST_F(DataFile, AWrongPassPhraseOrAPlainFileGivesNoTree) {
+    ASSERT_TRUE(Save("keys.crp", "v1").Saved());
+    ReadOutcome outcome;
+    EXPECT_EQ(ReadDataFile("keys.crp", true, "wrong", outcome), nullptr);
+    EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
+    ASSERT_TRUE(Save("plain.xml", "v1").Saved());
+    EXPECT_EQ(ReadDataFile("plain.xml", true, "pass", outcome), nullptr);
+    EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
+    // Read as plain, an encrypted file is not XML text either.
+    EXPECT_EQ(ReadDataFile("keys.crp", false, "", outcome), nullptr);
+    EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
+}
+
+TEST_F(DataFile, SavesRotateTheGenerationsBesideTheDataFile) {
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    EXPECT_EQ(folder.List(), (Names{"keys.xml"})) << "the first save makes no backup";
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.xml"}));
+    EXPECT_EQ(VersionOf("keys.BK1"), "v1");
+    ASSERT_TRUE(Save("keys.xml", "v3").Saved());
+    EXPECT_EQ(VersionOf("keys.BK2"), "v1");
+    EXPECT_EQ(VersionOf("keys.BK1"), "v2");
+    for (int v = 4; v <= 6; ++v) {
+        ASSERT_TRUE(Save("keys.xml", "v" + std::to_string(v)).Saved());
+    }
+    EXPECT_EQ(folder.List(),
+              (Names{"keys.BK1", "keys.BK2", "keys.BK3", "keys.BK4", "keys.BK5", "keys.xml"}));
+    // The seventh save deletes the oldest to make room: G + 1 = 5 generations stay.
+    ASSERT_TRUE(Save("keys.xml", "v7").Saved());
+    EXPECT_EQ(folder.List(),
+              (Names{"keys.BK1", "keys.BK2", "keys.BK3", "keys.BK4", "keys.BK5", "keys.xml"}));
+    const char* expected[] = {"v7", "v6", "v5", "v4", "v3", "v2"};
+    EXPECT_EQ(VersionOf("keys.xml"), expected[0]);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_EQ(VersionOf("keys.BK" + std::to_string(n)), expected[n]) << n;
+    }
+}
+
+TEST_F(DataFile, GenerationNamesDropOnlyTheLastExtension) {
+    ASSERT_EQ(::mkdir("dir.d", 0700), 0);
+    for (const char* name : {"keys", "my.keys.crp", "dir.d/keys", "dir.d/a.b.xml"}) {
+        ASSERT_TRUE(Save(name, "v1").Saved()) << name;
+        ASSERT_TRUE(Save(name, "v2").Saved()) << name;
+    }
+    EXPECT_EQ(folder.List(), (Names{"dir.d", "keys", "keys.BK1", "my.keys.BK1", "my.keys.crp"}));
+    EXPECT_EQ(folder.List("dir.d"),
+              (Names{"dir.d/a.b.BK1", "dir.d/a.b.xml", "dir.d/keys", "dir.d/keys.BK1"}));
+    EXPECT_EQ(VersionOf("my.keys.BK1", true), "v1") << "a backup keeps the form of its file";
+    EXPECT_EQ(VersionOf("dir.d/a.b.BK1"), "v1");
+}
+
+TEST_F(DataFile, AGapMovesNothingIntoIt) {
+    ASSERT_TRUE(Save("keys.xml", "data").Saved());
+    ASSERT_TRUE(Save("keys.BK1", "one").Saved());
+    ASSERT_TRUE(Save("keys.BK3", "three").Saved());
+    ASSERT_TRUE(Save("keys.xml", "new").Saved());
+    EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.BK2", "keys.BK4", "keys.xml"}));
+    EXPECT_EQ(VersionOf("keys.BK1"), "data");
+    EXPECT_EQ(VersionOf("keys.BK2"), "one");
+    EXPECT_EQ(VersionOf("keys.BK4"), "three");
+}
+
+TEST_F(DataFile, RenamedGenerationsKeepTheirModeAndFailingStepsAreSkipped) {
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    ASSERT_EQ(::chmod("keys.xml", 0640), 0);
+    // Generation 2 cannot be a rename target: generation 1 stays, and so the data file
+    // cannot move there either; the save happens all the same.
+    ASSERT_EQ(::mkdir("keys.BK2", 0700), 0);
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    EXPECT_EQ(ModeOf("keys.BK1"), 0640u);
+    EXPECT_EQ(VersionOf("keys.BK1"), "v1");
+    ASSERT_TRUE(Save("keys.xml", "v3").Saved());
+    EXPECT_EQ(VersionOf("keys.xml"), "v3");
+    EXPECT_EQ(VersionOf("keys.BK1"), "v1");
+    EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.BK2", "keys.xml"}));
+}
+
+TEST_F(DataFile, WithABackupFolderTheDataFileStaysAndGenerationOneIsACopy) {
+    ASSERT_EQ(::mkdir("sub", 0700), 0);
+    ASSERT_EQ(::mkdir("backups", 0700), 0);
+    SaveOptions options;
+    options.backups.useFolder = true;
+    options.backups.folder = folder / "backups";
+    ASSERT_TRUE(Save("sub/keys.xml", "v1", options).Saved());
+    EXPECT_EQ(folder.List("backups"), Names{});
+    ASSERT_EQ(::chmod("sub/keys.xml", 0644), 0);
+    const std::string before = ReadBytes("sub/keys.xml");
+    ASSERT_TRUE(Save("sub/keys.xml", "v2", options).Saved());
+    EXPECT_EQ(folder.List("backups"), (Names{"backups/keys.BK1"}));
+    EXPECT_EQ(ReadBytes("backups/keys.BK1"), before);
+    EXPECT_EQ(ModeOf("backups/keys.BK1"), 0600u) << "copies are owner-only";
+    EXPECT_EQ(folder.List("sub"), (Names{"sub/keys.xml"}));
+    EXPECT_EQ(VersionOf("sub/keys.xml"), "v2");
+    // A folder given relative to the current directory, with a trailing "/".
+    options.backups.folder = "backups/";
+    ASSERT_TRUE(Save(folder / "sub/keys.xml", "v3", options).Saved());
+    EXPECT_EQ(folder.List("backups"), (Names{"backups/keys.BK1", "backups/keys.BK2"}));
+    EXPECT_EQ(VersionOf("backups/keys.BK1"), "v2");
+    EXPECT_EQ(VersionOf("backups/keys.BK2"), "v1");
+}
+
+TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSave) {
+    SaveOptions options;
+    options.backups.useFolder = true;
+    options.backups.folder = folder / "missing";
+    ASSERT_TRUE(Save("keys.xml", "v1", options).Saved());
+    ASSERT_TRUE(Save("keys.xml", "v2", options).Saved());
+    EXPECT_EQ(folder.List(), (Names{"keys.xml"}));
+    EXPECT_EQ(VersionOf("keys.xml"), "v2");
+}
+
+TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
+    for (const char* name : {"keys.xml", "keys.crp"}) {
+        ASSERT_TRUE(Save(name, "v1").Saved());
+        ASSERT_TRUE(Save(name, "v2").Saved());
+        const std::string data = ReadBytes(name);
+        const std::string backup = ReadBytes("keys.BK1");
+        // Big enough for the old version, too small for the new one.
+        auto big = Tree("v3");
+        TDOMElement* page = FirstPageElement(big->DocumentElement());
+        for (int i = 0; i < 200; ++i) {
+            WriteItemField(AppendItemElement(page), FieldMemo, std::string(100, 'm'));
+        }
+        SaveOptions options;
+        options.encrypted = IsEncryptedFileName(name);
+        options.passPhrase = "pass";
+        SaveResult result;
+        {
+            FullDiskAt limit(std::int64_t(data.size()) + 100);
+            result = SaveDataFile(big.get(), name, options);
+        }
+        EXPECT_EQ(result.status, SaveStatus::Failed) << name;
+        EXPECT_EQ(result.error, "Stream write error") << name;
+        EXPECT_EQ(ReadBytes(name), data) << name;
+        EXPECT_EQ(ReadBytes("keys.BK1"), backup) << name;
+        EXPECT_EQ(folder.List(), (Names{"keys.BK1", name})) << "no new file left behind";
+        ASSERT_EQ(std::remove("keys.BK1"), 0);
+        ASSERT_EQ(std::remove(name), 0);
+    }
+}
+
+TEST_F(DataFile, AnUnusableNameFallsBackToTheWorkFileOfTheForm) {
+    ASSERT_EQ(::mkdir("folder.xml", 0700), 0);
+    const std::string names[] = {
+        "folder.xml",                   // a folder
+        "missing/keys.xml",             // in a folder that is not there
+        "keys.xml/",                    // a folder's name
+        std::string("ke\0ys.xml", 9),   // a character no file name holds
+        std::string(300, 'k') + ".xml", // longer than a name can be
+    };
+    for (const std::string& name : names) {
+        for (const bool encrypted : {false, true}) {
+            int asked = 0;
+            SaveOptions options;
+            options.encrypted = encrypted;
+            options.passPhrase = "pass";
+            options.onUnusableName = [&] { ++asked; };
+            const SaveResult result = SaveDataFile(Tree("v1").get(), name, options);
+            EXPECT_EQ(result.status, SaveStatus::SavedToWorkFile) << name;
+            EXPECT_EQ(asked, 1) << name;
+            EXPECT_EQ(result.fileName, encrypted ? "WORKFILE.crp" : "WORKFILE.xml");
+            EXPECT_EQ(VersionOf(result.fileName), "v1");
+            EXPECT_EQ(ModeOf(result.fileName), 0600u);
+        }
+    }
+    // A work file is replaced, never rotated.
+    EXPECT_EQ(folder.List(), (Names{"WORKFILE.crp", "WORKFILE.xml", "folder.xml"}));
+    EXPECT_EQ(folder.List("folder.xml"), Names{});
+}
+
+TEST_F(DataFile, WithoutTheWorkFileOrWhenItFailsTooTheSaveFails) {
+    ASSERT_EQ(::mkdir("folder.xml", 0700), 0);
+    SaveResult result = SaveDataFile(Tree("v1").get(), "folder.xml", SaveOptions{});
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error, "Cannot create file \"folder.xml\". Is a directory");
+
+    ASSERT_EQ(::mkdir("WORKFILE.xml", 0700), 0);
+    SaveOptions options;
+    options.onUnusableName = [] {};
+    result = SaveDataFile(Tree("v1").get(), "folder.xml", options);
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error, "Cannot create file \"WORKFILE.xml\". Is a directory");
+    EXPECT_EQ(folder.List(), (Names{"WORKFILE.xml", "folder.xml"}));
+}
+
+TEST(FileNames, CrpInAnyCaseIsTheEncryptedForm) {
+    for (const char* name : {"a.crp", "a.CRP", "a.Crp", "dir/x.y.crp", ".crp"}) {
+        EXPECT_TRUE(IsEncryptedFileName(name)) << name;
+    }
+    for (const char* name : {"a.xml", "a.crp.bak", "a", "a.crpx", "dir.crp/a"}) {
+        EXPECT_FALSE(IsEncryptedFileName(name)) << name;
+    }
+    EXPECT_EQ(BackupBaseName("dir.d/keys"), "dir.d/keys");
+    EXPECT_EQ(BackupFileName("/home/u/my.keys", 10, BackupPlace{}), "/home/u/my.keys.BK10");
+    BackupPlace place{4, true, "/b"};
+    EXPECT_EQ(BackupFileName("/home/u/my.keys", 1, place), "/b/my.keys.BK1");
+}
+
+} // namespace

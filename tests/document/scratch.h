@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers of the document tests: a scratch folder that is also the current directory (the
+// work files land there), file contents, and a disk that fills up.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the folder (and in `sub`, when given, as "sub/name"), sorted.
+    std::vector<std::string> List(const std::string& sub = {}) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string ReadBytes(const std::string& name);
+void WriteBytes(const std::string& name, const std::string& bytes, mode_t mode = 0644);
+mode_t ModeOf(const std::string& name);
+
+// While it lives, no file can grow beyond `bytes`: writes past that fail as on a full disk.
+class FullDiskAt {
+public:
+    explicit FullDiskAt(std::int64_t bytes);
+    ~FullDiskAt();
+    FullDiskAt(const FullDiskAt&) = delete;
+    FullDiskAt& operator=(const FullDiskAt&) = delete;
+
+private:
+    std::uint64_t saved_;
+    void (*savedHandler_)(int);
+};

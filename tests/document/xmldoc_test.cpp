@@ -1,0 +1,456 @@
+#include "base/dates.h"
+#include "document/backup.h"
+#include "document/messages.h"
+#include "document/xmldoc.h"
+#include "os/codepage.h"
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "resources/resources.h"
+#include "scratch.h"
+#include "xml/reader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct Record {
+    std::string fields[kFieldCount + 1]; // by FieldId
+    bool expiryCheck = true;
+};
+
+struct Page {
+    std::string name;
+    std::string info;
+    std::string application;
+    ColumnTable columns = NaturalColumnTable();
+    std::vector<Record> records;
+    bool populated = true;
+};
+
+// Pages as the page manager would hand them over, written through the document's operations.
+class Pages : public CvDocumentOwnerClass {
+public:
+    void BuildTree(CvXMLDocClass& doc) override {
+        ++builds;
+        EXPECT_EQ(doc.FirstPageElement(), nullptr) << "the tree is fresh";
+        for (const Page& page : pages) {
+            if (!page.populated) {
+                continue;
+            }
+            TDOMElement* element = doc.AddPageElement(page.name, page.info);
+            TDOMElement* style = doc.AddChildElement(element, "Style");
+            style->SetAttribute("Application", page.application);
+            TDOMElement* columnStyle = doc.AddChildElement(style, "ColumnStyle");
+            for (std::int32_t position = 3; position <= kFieldCount; ++position) {
+                TDOMElement* column = doc.AddChildElement(columnStyle, "Column");
+                column->SetAttribute("name", FieldNames[page.columns.At(position).fieldId]);
+                column->SetAttribute("order", std::to_string(position));
+                column->SetAttribute("disp", page.columns.At(position).visible ? "TRUE" : "FALSE");
+            }
+            for (const Record& record : page.records) {
+                TDOMElement* item = doc.AddChildElement(element, "Item");
+                for (std::int32_t field = 1; field <= doc.ColumnCount(); ++field) {
+                    doc.WriteItemField(item, field, record.fields[field]);
+                }
+                if (!record.expiryCheck) {
+                    item->SetAttribute("ExpireCheck", "FALSE");
+                }
+            }
+        }
+    }
+    LockState PasswordDisplayMode() const override { return mode; }
+    bool UseBackupFolder() const override { return useFolder; }
+    std::string BackupFolder() const override { return folder; }
+
+    std::vector<Page> pages;
+    LockState mode = LockNormal;
+    bool useFolder = false;
+    std::string folder;
+    int builds = 0;
+};
+
+// The small file of the data file's description: one page with one record.
+Page MailPage() {
+    Page page{"Mail", "Web accounts", "", NaturalColumnTable(), {}, true};
+    page.columns.At(7).visible = 0;
+    Record record;
+    record.fields[FieldDescription] = "Mail box";
+    record.fields[FieldUser] = "alice";
+    record.fields[FieldSerialNumber] = "----";
+    record.fields[FieldMemo] = "----";
+    record.fields[FieldLastUpdate] = "2006/01/31";
+    record.fields[FieldExpiryDate] = "2006/07/31";
+    record.expiryCheck = false;
+    page.records.push_back(record);
+    return page;
+}
+
+constexpr char kMailFile[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<CorvaneData>\n"
+    "  <Page name=\"Mail\" info=\"Web accounts\">\n"
+    "    <Style Application=\"\">\n"
+    "      <ColumnStyle>\n"
+    "        <Column name=\"user\" order=\"3\" disp=\"TRUE\"/>\n"
+    "        <Column name=\"password\" order=\"4\" disp=\"TRUE\"/>\n"
+    "        <Column name=\"URL\" order=\"5\" disp=\"TRUE\"/>\n"
+    "        <Column name=\"serial_number\" order=\"6\" disp=\"TRUE\"/>\n"
+    "        <Column name=\"memo\" order=\"7\" disp=\"FALSE\"/>\n"
+    "        <Column name=\"last_update\" order=\"8\" disp=\"TRUE\"/>\n"
+    "        <Column name=\"expiry_date\" order=\"9\" disp=\"TRUE\"/>\n"
+    "      </ColumnStyle>\n"
+    "    </Style>\n"
+    "    <Item description=\"Mail box\" user=\"alice\" serial_number=\"----\" memo=\"----\" "
+    "last_update=\"2006/01/31\" expiry_date=\"2006/07/31\" ExpireCheck=\"FALSE\"/>\n"
+    "  </Page>\n"
+    "  <DocumentLockState LockState=\"Hide\"/>\n"
+    "</CorvaneData>\n";
+
+constexpr ULONG kErrorStyle = MB_CANCEL | MB_ERROR;
+constexpr ULONG kQuestionStyle = MB_YESNO | MB_ICONQUESTION;
+
+class DocumentObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        RegisterApplicationResources();
+        LoadDocumentMessages(hab);
+        doc.SetOwner(&pages);
+        pages.pages.push_back(MailPage());
+        pages.mode = LockHide;
+    }
+    void TearDown() override {
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+
+    // Names the document, as the page manager's SetDocumentName does.
+    void Name(const std::string& name, const std::string& passPhrase = "") {
+        doc.SetFileName(name);
+        doc.SetEncrypted(!passPhrase.empty());
+        doc.SetPassPhrase(passPhrase);
+    }
+
+    static void ExpectBox(const pmtest::MessageBoxSeen& seen, ULONG id, const char* title,
+                          ULONG style) {
+        EXPECT_EQ(seen.count, 1);
+        EXPECT_EQ(seen.text, DocumentMessage(id));
+        EXPECT_EQ(seen.title, title);
+        EXPECT_EQ(seen.style, style);
+        EXPECT_EQ(seen.owner, NULLHANDLE);
+    }
+
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    ScratchFolder folder;
+    Pages pages;
+    CvXMLDocClass doc;
+};
+
+TEST_F(DocumentObject, TheFiveMessagesComeFromTheMessageTable) {
+    EXPECT_STREQ(DocumentMessage(1500), "Invalid file name! Use a different file name");
+    EXPECT_STREQ(DocumentMessage(1501), "Invalid file name! File has been saved as 'WORKFILE'");
+    EXPECT_STREQ(DocumentMessage(1502), "A file by that name exists! Overwrite?");
+    EXPECT_STREQ(DocumentMessage(1503), "Enter new name.");
+    EXPECT_STREQ(DocumentMessage(1504), "Do you want to save this file?");
+    EXPECT_STREQ(DocumentMessage(1505), "");
+}
+
+TEST_F(DocumentObject, StartsEmptyAndMakesATreeOnlyWhenItGetsAName) {
+    CvXMLDocClass fresh;
+    EXPECT_FALSE(fresh.IsEncrypted());
+    EXPECT_EQ(fresh.GetPassPhrase(), "");
+    EXPECT_EQ(fresh.Owner(), nullptr);
+    EXPECT_EQ(fresh.GetFileName(), "");
+    EXPECT_EQ(fresh.ColumnCount(), 9);
+    EXPECT_EQ(fresh.Tree(), nullptr);
+    EXPECT_FALSE(fresh.IsModified());
+    EXPECT_FALSE(fresh.HasFileName());
+    EXPECT_EQ(fresh.Tree(), nullptr);
+    fresh.SetFileName("keys.xml");
+    ASSERT_NE(fresh.Tree(), nullptr);
+    EXPECT_EQ(fresh.Tree()->DocumentElement()->NodeName(), "CorvaneData");
+    EXPECT_FALSE(fresh.Tree()->DocumentElement()->HasChildNodes());
+    fresh.FreeTree();
+    EXPECT_EQ(fresh.Tree(), nullptr);
+    EXPECT_TRUE(fresh.HasFileName());
+    EXPECT_NE(fresh.Tree(), nullptr);
+    fresh.SetModified();
+    EXPECT_TRUE(fresh.IsModified());
+    fresh.ClearModified();
+    EXPECT_FALSE(fresh.IsModified());
+}
+
+TEST_F(DocumentObject, SavesTheSmallExampleFileByteForByteAndReadsItBack) {
+    Name("mail.xml");
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_EQ(ReadBytes("mail.xml"), kMailFile);
+    EXPECT_EQ(ModeOf("mail.xml"), 0600u);
+    EXPECT_EQ(folder.List(), (Names{"mail.xml"}));
+    ASSERT_NE(doc.Tree(), nullptr) << "the caller frees the tree";
+    doc.FreeTree();
+
+    ASSERT_TRUE(doc.LoadFile("mail.xml"));
+    EXPECT_EQ(doc.ReadLockState(), LockHide);
+    const TDOMElement* page = doc.FirstPageElement();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(doc.CountItems(page), 1);
+    const TDOMNode* item = FirstItemNode(page);
+    EXPECT_EQ(ReadItemField(item, FieldIcon), "");
+    EXPECT_EQ(ReadItemField(item, FieldPassword), "----");
+    EXPECT_EQ(ReadItemField(item, FieldURL), "----");
+    EXPECT_EQ(ReadItemField(item, FieldSerialNumber), "----");
+    EXPECT_FALSE(ReadExpireCheck(item));
+}
+
+TEST_F(DocumentObject, BothFormsRoundTripTheirPages) {
+    Record record;
+    for (std::int32_t field = 1; field <= kFieldCount; ++field) {
+        record.fields[field] = std::string("f") + char('0' + field) + " <&\"'> \xE9";
+    }
+    pages.pages[0].records.push_back(record);
+    pages.pages.push_back(Page{"Empty", "", "/usr/bin/prog", NaturalColumnTable(), {}, true});
+    pages.pages.push_back(Page{"Never held a record", "", "", NaturalColumnTable(), {}, false});
+    for (const char* pass : {"", "pass phrase"}) {
+        const std::string name = *pass ? "keys.crp" : "keys.xml";
+        Name(name, pass);
+        ASSERT_TRUE(doc.SaveWithConfirm()) << name;
+        EXPECT_EQ(doc.Tree(), nullptr);
+        ASSERT_TRUE(doc.LoadFile(name)) << name;
+        const TDOMElement* mail = doc.FirstPageElement();
+        ASSERT_NE(mail, nullptr);
+        ASSERT_EQ(doc.CountItems(mail), 2);
+        const TDOMNode* item = FirstItemNode(mail)->NextSibling();
+        for (std::int32_t field = 1; field <= kFieldCount; ++field) {
+            EXPECT_EQ(ReadItemField(item, field), record.fields[field]) << FieldNames[field];
+        }
+        EXPECT_TRUE(ReadExpireCheck(item));
+        const TDOMElement* empty = NextPageElement(mail);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(AttributeOf(empty, "name"), "Empty");
+        EXPECT_EQ(doc.CountItems(empty), 0);
+        std::string program;
+        ColumnTable columns = NaturalColumnTable();
+        EXPECT_TRUE(ReadPageStyle(empty, program, columns));
+        EXPECT_EQ(program, "/usr/bin/prog");
+        EXPECT_EQ(NextPageElement(empty), nullptr) << "a page that never held a record is left out";
+        EXPECT_EQ(doc.ReadLockState(), LockHide);
+        doc.FreeTree();
+    }
+}
+
+TEST_F(DocumentObject, ADocumentWithoutPopulatedPagesIsTheRootAndTheLockStateOnly) {
+    pages.pages.clear();
+    pages.mode = LockNoDisp;
+    Name("empty.xml");
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_EQ(ReadBytes("empty.xml"), "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
+                                      "  <DocumentLockState LockState=\"NoDisp\"/>\n"
+                                      "</CorvaneData>\n");
+    ASSERT_TRUE(doc.LoadFile("empty.xml"));
+    EXPECT_EQ(doc.FirstPageElement(), nullptr);
+    EXPECT_EQ(doc.ReadLockState(), LockNoDisp);
+}
+
+TEST_F(DocumentObject, EachSaveBuildsAFreshTreeAndDeclaresShiftJisUnderCodePage932) {
+    Name("keys.xml");
+    OverrideCodePage(932);
+    ASSERT_TRUE(doc.SaveFile());
+    OverrideCodePage(0);
+    EXPECT_EQ(ReadBytes("keys.xml").rfind("<?xml version=\"1.0\" encoding=\"Shift-JIS\"?>\n", 0),
+              0u);
+    OverrideCodePage(850);
+    ASSERT_TRUE(doc.SaveFile());
+    OverrideCodePage(0);
+    EXPECT_EQ(ReadBytes("keys.xml"), kMailFile) << "one page, one lock state: nothing doubled";
+    EXPECT_EQ(pages.builds, 2);
+}
+
+TEST_F(DocumentObject, OpeningAFileThatCannotBeOpenedShows1500AndChangesNothing) {
+    Name("before.xml");
+    for (const std::string& name : {std::string("missing.xml"), folder.Path()}) {
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        EXPECT_FALSE(doc.LoadFile(name));
+        ExpectBox(seen, 1500, "Error Message", kErrorStyle);
+        EXPECT_EQ(doc.GetFileName(), "before.xml");
+        EXPECT_NE(doc.Tree(), nullptr);
+    }
+}
+
+TEST_F(DocumentObject, FilesThatAreNotDataFilesFailSilentlyButTakeTheName) {
+    WriteBytes("blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>");
+    WriteBytes("root.xml", "<?xml version=\"1.0\"?><Corvanedata/>");
+    Name("keys.crp", "right");
+    ASSERT_TRUE(doc.SaveFile());
+    doc.SetPassPhrase("wrong");
+    doc.SetEncrypted(false);
+    for (const char* name : {"blank.xml", "root.xml", "keys.crp"}) {
+        doc.SetEncrypted(std::string(name) == "keys.crp");
+        doc.NewTree();
+        EXPECT_FALSE(doc.LoadFile(name)) << name;
+        EXPECT_EQ(doc.GetFileName(), name);
+        EXPECT_EQ(doc.Tree(), nullptr) << name;
+    }
+}
+
+TEST_F(DocumentObject, ErrorsWhileReadingAreShownAndTheDocumentStaysAsItWas) {
+    WriteBytes("bad.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"x\"\n");
+    WriteBytes("short.crp", "0123456789");
+    Name("before.xml");
+    TXMLDocument* tree = doc.Tree();
+    for (const char* name : {"bad.xml", "short.crp"}) {
+        doc.SetEncrypted(std::string(name) == "short.crp");
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        EXPECT_FALSE(doc.LoadFile(name));
+        EXPECT_EQ(seen.count, 1);
+        EXPECT_EQ(seen.title, "Error Message");
+        EXPECT_EQ(seen.style, kErrorStyle);
+        EXPECT_EQ(seen.owner, NULLHANDLE);
+        if (doc.IsEncrypted()) {
+            EXPECT_EQ(seen.text, "Stream read error");
+        } else {
+            EXPECT_EQ(seen.text.rfind("In <Stream> (line 4 pos 1): ", 0), 0u) << seen.text;
+        }
+        EXPECT_EQ(doc.GetFileName(), "before.xml");
+        EXPECT_EQ(doc.Tree(), tree);
+    }
+}
+
+TEST_F(DocumentObject, ANameThatCannotBeCreatedShows1501AndWritesTheWorkFile) {
+    ASSERT_EQ(::mkdir("folder.crp", 0700), 0);
+    for (const char* pass : {"", "pass"}) {
+        Name(*pass ? "folder.crp" : "missing/keys.xml", pass);
+        for (int save = 0; save < 2; ++save) {
+            pmtest::MessageBoxSeen seen;
+            pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+            EXPECT_TRUE(doc.SaveFile());
+            ExpectBox(seen, 1501, "Error Message", kErrorStyle);
+            EXPECT_EQ(doc.GetFileName(), *pass ? "folder.crp" : "missing/keys.xml");
+        }
+    }
+    EXPECT_EQ(folder.List(), (Names{"WORKFILE.crp", "WORKFILE.xml", "folder.crp"}));
+    EXPECT_EQ(ReadBytes("WORKFILE.xml"), kMailFile);
+    EXPECT_EQ(ModeOf("WORKFILE.crp"), 0600u);
+    doc.SetEncrypted(true);
+    doc.SetPassPhrase("pass");
+    EXPECT_TRUE(doc.LoadFile("WORKFILE.crp"));
+}
+
+TEST_F(DocumentObject, AFailedSaveIsShownReportedAndLosesNothing) {
+    Name("keys.xml");
+    ASSERT_TRUE(doc.SaveFile());
+    ASSERT_TRUE(doc.SaveFile());
+    const std::string data = ReadBytes("keys.xml");
+    for (int i = 0; i < 300; ++i) {
+        pages.pages[0].records.push_back(pages.pages[0].records[0]);
+    }
+    {
+        FullDiskAt limit(std::int64_t(data.size()) * 2);
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        EXPECT_FALSE(doc.SaveFile());
+        EXPECT_EQ(seen.count, 1);
+        EXPECT_EQ(seen.text, "Stream write error");
+        EXPECT_EQ(seen.title, "Error Message");
+        EXPECT_EQ(seen.style, kErrorStyle);
+
+        // Yes to the overwrite question, and still nothing saved.
+        pmtest::MessageBoxSeen question;
+        pmtest::AnswerMessageBox(MBID_YES, &question);
+        pmtest::AnswerMessageBox(MBID_CANCEL);
+        EXPECT_FALSE(doc.SaveWithConfirm());
+        ExpectBox(question, 1502, "Warning Message", kQuestionStyle);
+
+        // Yes to saving the changes: the caller must not go on.
+        pmtest::AnswerMessageBox(MBID_YES);
+        pmtest::AnswerMessageBox(MBID_CANCEL);
+        EXPECT_FALSE(doc.AskSaveChanges());
+    }
+    EXPECT_EQ(ReadBytes("keys.xml"), data);
+    EXPECT_EQ(ReadBytes("keys.BK1"), data);
+    EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.xml"}));
+}
+
+TEST_F(DocumentObject, SaveWithConfirmAsksOnlyAboutAFileThatExists) {
+    Name("keys.xml");
+    EXPECT_TRUE(doc.SaveWithConfirm()) << "a new name is saved without asking";
+    EXPECT_EQ(doc.Tree(), nullptr);
+    const std::string first = ReadBytes("keys.xml");
+
+    pages.pages[0].name = "Changed";
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_NO, &seen);
+    EXPECT_FALSE(doc.SaveWithConfirm());
+    ExpectBox(seen, 1502, "Warning Message", kQuestionStyle);
+    EXPECT_EQ(ReadBytes("keys.xml"), first);
+    EXPECT_EQ(folder.List(), (Names{"keys.xml"}));
+
+    pmtest::AnswerMessageBox(MBID_YES);
+    EXPECT_TRUE(doc.SaveWithConfirm());
+    EXPECT_NE(ReadBytes("keys.xml").find("name=\"Changed\""), std::string::npos);
+    EXPECT_EQ(ReadBytes("keys.BK1"), first);
+}
+
+TEST_F(DocumentObject, AskSaveChangesSavesOnYesGoesOnOnNoAndStopsOnCancel) {
+    Name("keys.xml");
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    EXPECT_FALSE(doc.AskSaveChanges());
+    ExpectBox(seen, 1504, "Warning Message", MB_YESNOCANCEL | MB_ICONQUESTION);
+    pmtest::AnswerMessageBox(MBID_NO);
+    EXPECT_TRUE(doc.AskSaveChanges());
+    EXPECT_EQ(folder.List(), Names{});
+    pmtest::AnswerMessageBox(MBID_YES);
+    EXPECT_TRUE(doc.AskSaveChanges());
+    EXPECT_EQ(ReadBytes("keys.xml"), kMailFile);
+    EXPECT_NE(doc.Tree(), nullptr) << "the caller frees the tree";
+}
+
+TEST_F(DocumentObject, BackupsFollowTheApplicationsGenerationsAndTheOwnersFolder) {
+    const std::int32_t saved = BackupGenerations;
+    BackupGenerations = 5;
+    Name("keys.xml");
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(doc.SaveFile());
+    }
+    BackupGenerations = saved;
+    EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.BK2", "keys.BK3", "keys.BK4", "keys.BK5",
+                                    "keys.BK6", "keys.xml"}));
+
+    ASSERT_EQ(::mkdir("backups", 0700), 0);
+    pages.useFolder = true;
+    pages.folder = folder / "backups";
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_EQ(folder.List("backups"), (Names{"backups/keys.BK1"}));
+    EXPECT_EQ(ReadBytes("backups/keys.BK1"), ReadBytes("keys.xml"));
+}
+
+TEST_F(DocumentObject, TreeOperationsFollowTheSchema) {
+    doc.NewTree();
+    EXPECT_EQ(doc.ReadLockState(), LockNormal);
+    TDOMElement* page = doc.AddPageElement("p", "i");
+    EXPECT_EQ(doc.FirstPageElement(), page);
+    EXPECT_EQ(doc.CountItems(page), 0);
+    doc.AddChildElement(page, "Style");
+    doc.AddChildElement(page, "Item");
+    doc.AddChildElement(page, "Item");
+    page->AppendChild(doc.Tree()->CreateComment("c"));
+    EXPECT_EQ(doc.CountItems(page), 3);
+    doc.WriteLockState(LockNoDisp);
+    doc.WriteLockState(LockHide);
+    EXPECT_EQ(doc.ReadLockState(), LockNoDisp) << "the first one counts";
+    doc.FreeTree();
+    EXPECT_EQ(doc.FirstPageElement(), nullptr);
+    EXPECT_EQ(doc.ReadLockState(), LockNormal);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "pm/pm.h"
+#include "resources/resources.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(Strings, TheToolbarHintsKeepTheirBlanks) {
+    const HAB hab = WinInitialize(0);
+    ASSERT_NE(hab, NULLHANDLE);
+    RegisterApplicationResources();
+    const struct {
+        ULONG id;
+        const char* text;
+    } hints[] = {{203, " Open encrypted file"},
+                 {204, " Open file "},
+                 {205, " Save file "},
+                 {207, " Save file with new name "},
+                 {260, "Record configuration"},
+                 {261, "Page configuration"},
+                 {262, "Filter expired records"},
+                 {263, "Execute program"},
+                 {264, " Exit application "},
+                 {266, "Show/Hide passwords"}};
+    for (const auto& h : hints) {
+        char buffer[64];
+        EXPECT_EQ(WinLoadString(hab, NULLHANDLE, h.id, sizeof buffer, buffer),
+                  static_cast<LONG>(std::string(h.text).size()));
+        EXPECT_STREQ(buffer, h.text) << h.id;
+    }
+    char buffer[8];
+    EXPECT_EQ(WinLoadString(hab, NULLHANDLE, 265, sizeof buffer, buffer), 0); // no hint
+    WinTerminate(hab);
+}
+
+} // namespace
