@@ -323,6 +323,17 @@ TEST_F(ContainerTest, RecordsAreAllocatedWithTheApplicationsBytesBehindAndInsert
         PVOIDFROMMR(WinSendMsg(other, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMLONG(1))));
     EXPECT_EQ(LONGFROMMR(Insert(foreign)), 0u);
     EXPECT_EQ(Walk().size(), 6u);
+    // A batch with a bad record goes in not at all, and its good records stay free to go in.
+    auto* pair = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kExtra), MPFROMLONG(2))));
+    PRECORDCORE second = pair->preccNextRecord;
+    pair->preccNextRecord = first; // already inserted
+    EXPECT_EQ(LONGFROMMR(Insert(pair, TRUE, nullptr, 2)), 0u);
+    pair->preccNextRecord = second;
+    Fill(reinterpret_cast<Entry*>(pair), "Pair 1");
+    Fill(reinterpret_cast<Entry*>(second), "Pair 2");
+    EXPECT_EQ(LONGFROMMR(Insert(pair, TRUE, nullptr, 2)), 8u);
+    EXPECT_EQ(Descriptions().back(), "Pair 2");
 }
 
 TEST_F(ContainerTest, RemovingKeepsTheRecordAndItsTextsUnlessAskedToFreeIt) {

@@ -79,6 +79,7 @@ struct Cnr {
     std::vector<FIELDINFO*> allocatedFields; // every column allocated and not freed
     std::vector<Chunk*> chunks;
     std::vector<RECORDCORE*> selected; // records with CRA_SELECTED
+    std::vector<RECORDCORE*> batch;    // the records one CM_INSERTRECORD inserts
     RECORDCORE* cursored = nullptr;
     ULONG view = CV_ICON;
     FIELDINFO* lastLeft = nullptr;
