@@ -90,8 +90,7 @@ Qt::Alignment AlignmentOf(ULONG fl) {
 }
 
 bool ReadOnlyContainer(const Cnr& c) {
-    const Window* w = FindWindow(c.hwnd);
-    return w != nullptr && (w->style & CCS_READONLY) != 0;
+    return c.window != nullptr && (c.window->style & CCS_READONLY) != 0;
 }
 
 // A column that opens an editor: text, not read-only, showing.
@@ -210,9 +209,10 @@ Qt::ItemFlags Model::flags(const QModelIndex& index) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= c_.committed) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const RECORDCORE* r = c_.rows[static_cast<std::size_t>(index.row())];
-    if (ReadOnlyContainer(c_) || (r->flRecordAttr & CRA_RECORDREADONLY) != 0) {
+    // The views ask for every row when they lay out, so the record itself is not read here
+    // (a read-only record refuses when editing would begin).
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (ReadOnlyContainer(c_)) {
         return result;
     }
     if (index.column() == 0) {
@@ -762,6 +762,25 @@ void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on) {
         } else if (c.cursored == r) {
             v.selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         }
+    }
+}
+
+void RestoreEmphasis(Cnr& c) {
+    Views& v = V(c);
+    QItemSelection selection;
+    for (RECORDCORE* r : c.selected) {
+        const LONG row = HeadOf(r)->row;
+        if (row >= 0 && static_cast<std::size_t>(row) < c.committed) {
+            selection.select(c.model->index(row, 0),
+                             c.model->index(row, c.model->columnCount() - 1));
+        }
+    }
+    v.selection->select(selection, QItemSelectionModel::ClearAndSelect);
+    RECORDCORE* cursored = c.cursored;
+    c.cursored = nullptr;
+    if (cursored != nullptr) {
+        cursored->flRecordAttr &= ~CRA_CURSORED;
+        SelectRecord(c, cursored, CRA_CURSORED, true);
     }
 }
 

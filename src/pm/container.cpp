@@ -126,28 +126,29 @@ MRESULT Insert(Cnr& c, RECORDCORE* first, const RECORDINSERT* ri) {
     if (ri == nullptr || ri->cRecordsInsert == 0 || c.inCallback || ri->pRecordParent != nullptr) {
         return failed;
     }
-    std::vector<RECORDCORE*> batch;
-    batch.reserve(ri->cRecordsInsert);
-    RECORDCORE* r = first;
-    for (ULONG i = 0; i < ri->cRecordsInsert; ++i) {
-        if (r == nullptr || !c.Valid(r) || HeadOf(r)->inserted != 0) {
-            return failed;
-        }
-        HeadOf(r)->inserted = 1; // marks it taken, so a record listed twice fails
-        batch.push_back(r);
-        r = r->preccNextRecord;
-    }
     std::size_t at = c.order.size();
     if (IsPosition(ri->pRecordOrder, CMA_FIRST)) {
         at = 0;
     } else if (!IsPosition(ri->pRecordOrder, CMA_END)) {
         if (!c.Inserted(ri->pRecordOrder)) {
-            for (RECORDCORE* b : batch) {
-                HeadOf(b)->inserted = 0;
-            }
             return failed;
         }
         at = HeadOf(ri->pRecordOrder)->order + 1;
+    }
+    // Reused, so that inserting one record at a time allocates nothing.
+    std::vector<RECORDCORE*>& batch = c.batch;
+    batch.clear();
+    RECORDCORE* r = first;
+    for (ULONG i = 0; i < ri->cRecordsInsert; ++i) {
+        if (r == nullptr || !c.Valid(r) || HeadOf(r)->inserted != 0) {
+            for (RECORDCORE* taken : batch) {
+                HeadOf(taken)->inserted = 0;
+            }
+            return failed;
+        }
+        HeadOf(r)->inserted = 1; // marks it taken, so a record listed twice fails
+        batch.push_back(r);
+        r = r->preccNextRecord;
     }
     for (RECORDCORE* b : batch) {
         b->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED | CRA_FILTERED);
@@ -224,6 +225,11 @@ MRESULT Remove(Cnr& c, RECORDCORE** list, USHORT count, USHORT flags) {
         RenumberRows(c, 0);
         c.committed = c.rows.size();
         c.model->EndReset();
+        // Starting over forgets the selection; the records that stay keep theirs.
+        for (RECORDCORE* r : gone) {
+            Unselect(c, r);
+        }
+        RestoreEmphasis(c);
     } else {
         // One at a time, so that the views keep their place and selection.
         std::sort(gone.begin(), gone.end(),
@@ -850,6 +856,7 @@ WindowLink* MakeContainer(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     auto* widget = new CnrWidget(parent);
     Cnr& c = widget->cnr;
     c.hwnd = w.hwnd;
+    c.window = &w;
     c.miniRecords = (cs.flStyle & CCS_MINIRECORDCORE) != 0;
     widget->hwnd = w.hwnd;
     MakeViews(*widget);

@@ -312,26 +312,6 @@ bool RunQtBase(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 bool RouteDrag(Window& w, QDropEvent* e, QPoint local, bool viewport);
 
-// What a part of a window (a view inside a container) routes through the window: input and
-// focus. It paints, sizes and closes as its Qt class does.
-bool IsPartEvent(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Input of any kind: a disabled window (or one in a disabled window) receives none.
 bool IsInput(QEvent::Type type) {
     switch (type) {
@@ -348,6 +328,23 @@ bool IsInput(QEvent::Type type) {
         return true;
     default:
         return false;
+    }
+}
+
+// What a part of a window (a view inside a container) routes through the window: input and
+// focus, drops aside. It paints, sizes and closes as its Qt class does.
+bool IsPartEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return false;
+    case QEvent::ShortcutOverride:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        return true;
+    default:
+        return IsInput(type);
     }
 }
 

@@ -429,45 +429,30 @@ bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
 
 namespace {
 
-bool CellCentre(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, POINTL* pt) {
+// Does what a user does at the centre of the record's cell, once it shows.
+template <class Act>
+bool AtCell(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, Act act) {
     RECTL r;
     if (!ContainerCellRect(cnr, record, column, &r)) {
         return false;
     }
-    *pt = POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+    act((r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    RunUntilIdle();
     return true;
 }
 
 } // namespace
 
 bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, int button) {
-    POINTL pt;
-    if (!CellCentre(cnr, record, column, &pt)) {
-        return false;
-    }
-    Click(cnr, pt.x, pt.y, button);
-    RunUntilIdle();
-    return true;
+    return AtCell(cnr, record, column, [cnr, button](LONG x, LONG y) { Click(cnr, x, y, button); });
 }
 
 bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
-    POINTL pt;
-    if (!CellCentre(cnr, record, column, &pt)) {
-        return false;
-    }
-    DoubleClick(cnr, pt.x, pt.y);
-    RunUntilIdle();
-    return true;
+    return AtCell(cnr, record, column, [cnr](LONG x, LONG y) { DoubleClick(cnr, x, y); });
 }
 
 bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
-    POINTL pt;
-    if (!CellCentre(cnr, record, column, &pt)) {
-        return false;
-    }
-    RightClick(cnr, pt.x, pt.y);
-    RunUntilIdle();
-    return true;
+    return AtCell(cnr, record, column, [cnr](LONG x, LONG y) { RightClick(cnr, x, y); });
 }
 
 bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,

@@ -323,6 +323,17 @@ TEST_F(ContainerTest, RecordsAreAllocatedWithTheApplicationsBytesBehindAndInsert
         PVOIDFROMMR(WinSendMsg(other, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMLONG(1))));
     EXPECT_EQ(LONGFROMMR(Insert(foreign)), 0u);
     EXPECT_EQ(Walk().size(), 6u);
+    // A batch with a bad record goes in not at all, and its good records stay free to go in.
+    auto* pair = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kExtra), MPFROMLONG(2))));
+    PRECORDCORE second = pair->preccNextRecord;
+    pair->preccNextRecord = first; // already inserted
+    EXPECT_EQ(LONGFROMMR(Insert(pair, TRUE, nullptr, 2)), 0u);
+    pair->preccNextRecord = second;
+    Fill(reinterpret_cast<Entry*>(pair), "Pair 1");
+    Fill(reinterpret_cast<Entry*>(second), "Pair 2");
+    EXPECT_EQ(LONGFROMMR(Insert(pair, TRUE, nullptr, 2)), 8u);
+    EXPECT_EQ(Descriptions().back(), "Pair 2");
 }
 
 TEST_F(ContainerTest, RemovingKeepsTheRecordAndItsTextsUnlessAskedToFreeIt) {
@@ -345,9 +356,12 @@ TEST_F(ContainerTest, RemovingKeepsTheRecordAndItsTextsUnlessAskedToFreeIt) {
     EXPECT_FALSE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(both), MPFROMSHORT(2)));
     EXPECT_EQ(
         LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_FREE))), 1u);
-    EXPECT_EQ(static_cast<LONG>(
-                  LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(both), MPFROM2SHORT(1, 0)))),
+    auto* outside = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kExtra), MPFROMLONG(1))));
+    EXPECT_EQ(static_cast<LONG>(LONGFROMMR(
+                  WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(&outside), MPFROM2SHORT(1, 0)))),
               -1);
+    EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(&outside), MPFROMSHORT(1)));
     // Count 0 removes them all.
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))), 0u);
     EXPECT_TRUE(Walk().empty());
@@ -383,6 +397,24 @@ TEST_F(ContainerTest, AtMostOneRecordIsSelectedAndTheOwnerHearsOfIt) {
     WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(&gone), MPFROM2SHORT(1, 0));
     EXPECT_EQ(Selected(), nullptr);
     EXPECT_EQ(b->core.flRecordAttr & CRA_SELECTED, 0u);
+}
+
+TEST_F(ContainerTest, RemovingManyRecordsLeavesTheOthersSelectionAlone) {
+    SetView(CV_ICON);
+    std::vector<PRECORDCORE> many;
+    Entry* kept = Add("kept");
+    for (int i = 0; i < 100; ++i) {
+        many.push_back(&Add("r" + std::to_string(i), "", "", FALSE)->core);
+    }
+    pmtest::RunUntilIdle();
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(&kept->core),
+               MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(many.data()),
+               MPFROM2SHORT(static_cast<USHORT>(many.size()), CMA_FREE));
+    EXPECT_EQ(Walk().size(), 1u);
+    EXPECT_EQ(Selected(), &kept->core);
+    EXPECT_TRUE(IconView()->selectionModel()->isRowSelected(0));
+    EXPECT_EQ(IconView()->selectionModel()->currentIndex().row(), 0);
 }
 
 TEST_F(ContainerTest, SortingCallsTheComparisonWithTheKeyAndSetsTheItemOrder) {
@@ -598,6 +630,9 @@ TEST_F(ContainerTest, EditingInPlaceGivesTheOwnerTheEditWindowsTextAndStoresNoth
     columns[3]->flData |= CFA_FIREADONLY;
     WinSendMsg(cnr, CM_INVALIDATEDETAILFIELDINFO, MPVOID, MPVOID);
     EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[3], "x"));
+    // Nor a read-only record.
+    e->core.flRecordAttr |= CRA_RECORDREADONLY;
+    EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[2], "x"));
     EXPECT_TRUE(Codes(CN_BEGINEDIT).empty());
 }
 

@@ -339,6 +339,18 @@ TEST_F(MenuTest, AcceleratorKeysBecomeCommandsOfTheFrame) {
     EXPECT_STREQ(text, "w");
 }
 
+TEST_F(MenuTest, AcceleratorsWorkWhileAContainerHasTheFocus) {
+    // The container's views are parts of its window: their keys reach the frame's table.
+    const HWND cnr = WinCreateWindow(client, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 0, 0,
+                                     300, 200, client, HWND_TOP, 1009, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cnr);
+    pmtest::PressChar(cnr, 'w', KC_CTRL);
+    pmtest::PressChar(cnr, 'r', KC_ALT);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(CommandsTo(client), (std::vector<USHORT>{264, 441}));
+}
+
 TEST_F(MenuTest, AnAcceleratorWinsOverTheMenuBarsMnemonic) {
     WinSetFocus(HWND_DESKTOP, client);
     // Alt+r is also the mnemonic of "~Record": the accelerator takes it.

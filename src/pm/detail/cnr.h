@@ -68,6 +68,7 @@ class Views;
 struct Cnr {
     HWND hwnd = NULLHANDLE;
     QWidget* self = nullptr;        // the window's widget
+    const Window* window = nullptr; // its record, for the style
     bool miniRecords = false;       // CCS_MINIRECORDCORE
     std::vector<RECORDCORE*> order; // every inserted record, in item order
     std::vector<RECORDCORE*> rows;  // the ones shown (not filtered), in item order
@@ -78,6 +79,7 @@ struct Cnr {
     std::vector<FIELDINFO*> allocatedFields; // every column allocated and not freed
     std::vector<Chunk*> chunks;
     std::vector<RECORDCORE*> selected; // records with CRA_SELECTED
+    std::vector<RECORDCORE*> batch;    // the records one CM_INSERTRECORD inserts
     RECORDCORE* cursored = nullptr;
     ULONG view = CV_ICON;
     FIELDINFO* lastLeft = nullptr;
@@ -153,6 +155,8 @@ void ApplyColors(Cnr& c);
 void ArrangeIcons(Cnr& c);
 void Scroll(Cnr& c, bool vertical, LONG pixels, int pane);
 void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on);
+// The views show the selection and cursor the records say they have (after a reset).
+void RestoreEmphasis(Cnr& c);
 // The record's rectangle in the container's PM coordinates.
 bool RecordRect(Cnr& c, RECORDCORE* r, bool right, ULONG extent, RECTL* out);
 // The shown records whose rectangles meet the one given, in item order.

@@ -38,6 +38,9 @@ public:
 
 // Routes the events of a widget through its window's procedures. Returns false for events
 // that are not routed (the caller then runs Qt's handling), else true with *result set.
+// A widget inside a window's widget may be a part of that window (its link's hwnd is the
+// window's): its input and focus then go through the window's procedures, with Qt's handling
+// of the part behind RunQtBase, while it paints and sizes as its Qt class does.
 bool RouteEvent(WindowLink* link, QEvent* event, bool* result);
 bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* event, bool* result);
 
