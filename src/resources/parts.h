@@ -4,5 +4,6 @@
 void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
+void RegisterMenuBarResources();
 void RegisterAcceleratorResources();
 void RegisterContextMenuResources();

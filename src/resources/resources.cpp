@@ -6,6 +6,7 @@ void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
     RegisterStringResources();
+    RegisterMenuBarResources();
     RegisterAcceleratorResources();
     RegisterContextMenuResources();
 }
