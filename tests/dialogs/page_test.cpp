@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -419,6 +420,30 @@ TEST_F(PageDropTest, TheIconBoxTakesOnlyFilesWithAnIcon) {
         pmtest::ClickWindow(Item(dlg, DID_OK));
     });
     EXPECT_EQ(page.data.applicationPath, other);
+}
+
+TEST_F(PageDropTest, TheDroppedNameIsMadeFullWithOneSeparator) {
+    ASSERT_EQ(::mkdir((scratch / "sub").c_str(), 0755), 0);
+    struct Case {
+        std::string dropped;
+        std::string taken;
+    };
+    // The scratch folder is the current directory.
+    const Case cases[] = {
+        {"/tmp", "/tmp"}, // in the root, whose name already ends in "/"
+        {"tool.exe", program},
+        {scratch / "sub/", scratch / "sub"},
+        {scratch / "sub/../other.sh", other},
+    };
+    for (const Case& c : cases) {
+        PageRecord page("p", "d", NaturalColumnTable());
+        Run(page, [&](HWND dlg) {
+            const SWP r = DropArea(dlg);
+            EXPECT_TRUE(pmtest::DropFiles(dlg, r.x + 2, r.y + 2, {c.dropped}));
+            pmtest::ClickWindow(Item(dlg, DID_OK));
+        });
+        EXPECT_EQ(page.data.applicationPath, c.taken) << c.dropped;
+    }
 }
 
 TEST_F(PageDialogTest, LaidOutAsItsTemplateSays) {
