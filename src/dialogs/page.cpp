@@ -25,13 +25,6 @@ constexpr LONG kMarkShare = 7;
 PageDialogData* g_data = &PageExchange;
 SWP g_dropRectangle{};
 
-// What the dialog loaded for its icon box, released when it ends.
-struct LoadedIcon {
-    HPOINTER icon;
-    bool fileIcon; // else a pointer resource
-};
-std::vector<LoadedIcon> g_loaded;
-
 ColumnSlot& RowSlot(LONG row) {
     return g_data->columns.At(row + kFirstRowSlot);
 }
@@ -75,13 +68,9 @@ void ShowIcon(HWND dialog, HPOINTER icon) {
 // The placeholder first, so that an icon with transparent parts never shows the old one
 // through it.
 void ReplaceIcon(HWND dialog, HPOINTER icon) {
-    const HPOINTER blank = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IDP_BLANK_ICON);
-    if (blank != NULLHANDLE) {
-        g_loaded.push_back({blank, false});
-    }
-    ShowIcon(dialog, blank);
+    ShowIcon(dialog, detail::KeptBlankIcon());
     ShowIcon(dialog, icon);
-    g_loaded.push_back({icon, true});
+    detail::KeepFileIcon(icon);
 }
 
 std::string DroppedName(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -236,17 +225,6 @@ MRESULT DrawRow(OWNERITEM* item) {
     return MRFROMLONG(TRUE);
 }
 
-void ReleaseLoaded() {
-    for (const LoadedIcon& loaded : g_loaded) {
-        if (loaded.fileIcon) {
-            WinFreeFileIcon(loaded.icon);
-        } else {
-            WinDestroyPointer(loaded.icon);
-        }
-    }
-    g_loaded.clear();
-}
-
 } // namespace
 
 MRESULT PageDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -268,7 +246,7 @@ MRESULT PageDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return DrawRow(static_cast<OWNERITEM*>(PVOIDFROMMP(mp2)));
     case WM_DESTROY: {
         const MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
-        ReleaseLoaded();
+        detail::ReleaseKeptIcons();
         return result;
     }
     default:

@@ -2,13 +2,54 @@
 
 #include "base/wipe.h"
 #include "pm/drag.h"
+#include "resources/dialog_ids.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace detail {
 
 PFNWP DialogTargetPreviousProc = nullptr;
+
+namespace {
+
+struct KeptIcon {
+    HPOINTER icon;
+    bool fileIcon; // else a pointer resource
+};
+std::vector<KeptIcon> g_kept;
+
+} // namespace
+
+void KeepPointer(HPOINTER pointer) {
+    if (pointer != NULLHANDLE) {
+        g_kept.push_back({pointer, false});
+    }
+}
+
+void KeepFileIcon(HPOINTER icon) {
+    if (icon != NULLHANDLE) {
+        g_kept.push_back({icon, true});
+    }
+}
+
+void ReleaseKeptIcons() {
+    for (const KeptIcon& kept : g_kept) {
+        if (kept.fileIcon) {
+            WinFreeFileIcon(kept.icon);
+        } else {
+            WinDestroyPointer(kept.icon);
+        }
+    }
+    g_kept.clear();
+}
+
+HPOINTER KeptBlankIcon() {
+    const HPOINTER blank = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IDP_BLANK_ICON);
+    KeepPointer(blank);
+    return blank;
+}
 
 char* AllocateDialogBuffer() {
     return new char[kDialogBufferSize]();

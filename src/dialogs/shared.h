@@ -24,6 +24,13 @@ void CopyToDialogBuffer(char* buffer, std::string_view text);
 // Empties a buffer, wiping what it held.
 void ClearDialogBuffer(char* buffer);
 
+// Icons a dialog loaded for its icon box, kept until the dialog ends.
+void KeepPointer(HPOINTER pointer); // from WinLoadPointer
+void KeepFileIcon(HPOINTER icon);   // from WinLoadFileIcon, shared
+void ReleaseKeptIcons();
+// Loads pointer 42, the blank placeholder, for as long as the dialog is open.
+HPOINTER KeptBlankIcon();
+
 // The reply to DM_DRAGOVER that accepts a drop with the move operation.
 MRESULT AcceptDrop();
 // The position and size of a dialog's control, in the dialog's coordinates.
