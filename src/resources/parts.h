@@ -7,3 +7,4 @@ void RegisterStringResources();
 void RegisterMenuBarResources();
 void RegisterAcceleratorResources();
 void RegisterContextMenuResources();
+void RegisterDialogResources();

@@ -9,4 +9,5 @@ void RegisterApplicationResources() {
     RegisterMenuBarResources();
     RegisterAcceleratorResources();
     RegisterContextMenuResources();
+    RegisterDialogResources();
 }
