@@ -5,3 +5,4 @@ void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
 void RegisterDialogResources();
+void RegisterMenuBarResources();

@@ -7,4 +7,5 @@ void RegisterApplicationResources() {
     RegisterMessageResources();
     RegisterStringResources();
     RegisterDialogResources();
+    RegisterMenuBarResources();
 }

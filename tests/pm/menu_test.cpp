@@ -117,7 +117,7 @@ protected:
     }
 
     std::string ItemText(HWND menu, USHORT id) {
-        char buffer[128];
+        char buffer[128] = {};
         WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof buffer), MPFROMP(buffer));
         return buffer;
     }
