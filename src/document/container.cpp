@@ -1,0 +1,325 @@
+#include "document/container.h"
+
+#include "document/columns.h"
+#include "document/xmldoc.h"
+#include "pm/win.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// The procedures the containers had before ours, which only releases the records' texts when
+// a container goes away (with its page window, or on its own).
+std::unordered_map<HWND, PFNWP>& PreviousProcedures() {
+    static std::unordered_map<HWND, PFNWP> procedures;
+    return procedures;
+}
+
+PRECORDCORE NextRecord(HWND cnr, PRECORDCORE after) {
+    const USHORT order = after == nullptr ? CMA_FIRST : CMA_NEXT;
+    return static_cast<PRECORDCORE>(PVOIDFROMMR(
+        WinSendMsg(cnr, CM_QUERYRECORD, MPFROMP(after), MPFROM2SHORT(order, CMA_ITEMORDER))));
+}
+
+MRESULT ContainerProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    auto& procedures = PreviousProcedures();
+    const auto it = procedures.find(hwnd);
+    const PFNWP previous = it != procedures.end() ? it->second : nullptr;
+    if (msg == WM_DESTROY) {
+        for (PRECORDCORE r = NextRecord(hwnd, nullptr); r != nullptr; r = NextRecord(hwnd, r)) {
+            ReleaseRecordTexts(AsRecord(r));
+        }
+        if (it != procedures.end()) {
+            procedures.erase(it);
+        }
+    }
+    return previous != nullptr ? previous(hwnd, msg, mp1, mp2)
+                               : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void CopyTexts(const ContainerRecord& from, ContainerRecord& to) {
+    to.core.pszIcon = from.core.pszIcon != nullptr ? NewRecordText(from.core.pszIcon) : nullptr;
+    for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
+        to.text[field] = from.text[field] != nullptr ? NewRecordText(from.text[field]) : nullptr;
+    }
+}
+
+// Fills a record from an `Item` (absent attributes count as empty). Icons already loaded
+// for this page are taken from `icons`, so that a path shared by many records is tried once.
+void FillRecord(ContainerRecord& r, const TDOMNode* item, HPOINTER defaultIcon,
+                std::unordered_map<std::string, HPOINTER>& icons) {
+    r.core.pszIcon = NewRecordText(ReadItemField(item, FieldDescription));
+    const std::string path = ReadItemField(item, FieldIcon);
+    HPOINTER icon = defaultIcon;
+    if (!path.empty()) {
+        auto [it, fresh] = icons.try_emplace(path, NULLHANDLE);
+        if (fresh) {
+            HPOINTER loaded = NULLHANDLE;
+            it->second = LoadRecordIcon(path.c_str(), &loaded) ? loaded : NULLHANDLE;
+        }
+        if (it->second != NULLHANDLE) {
+            icon = it->second;
+            r.text[FieldIcon] = NewRecordText(path);
+        }
+    }
+    r.SetIcon(icon);
+    for (std::int32_t field = FieldUser; field <= kFieldCount; ++field) {
+        r.text[field] = NewRecordText(ReadItemField(item, field));
+    }
+    r.expiryCheck = ReadExpireCheck(item) ? 1 : 0;
+    r.mask = const_cast<PSZ>(kPasswordMask);
+}
+
+} // namespace
+
+ContainerClass::ContainerClass(HWND container, CvXMLDocClass& document)
+    : document_(&document), columns_(DefaultColumnTable), container_(container) {
+    auto& procedures = PreviousProcedures();
+    if (container != NULLHANDLE && procedures.find(container) == procedures.end()) {
+        if (PFNWP previous = WinSubclassWindow(container, ContainerProcedure)) {
+            procedures[container] = previous;
+        }
+    }
+}
+
+ContainerClass::~ContainerClass() = default;
+
+ContainerRecord* ContainerClass::AllocRecords(ULONG count) const {
+    return AsRecord(static_cast<PRECORDCORE>(PVOIDFROMMR(
+        WinSendMsg(container_, CM_ALLOCRECORD, MPFROMLONG(kRecordExtraBytes), MPFROMLONG(count)))));
+}
+
+void ContainerClass::Append(ContainerRecord* first, ULONG count, bool redraw) {
+    RECORDINSERT insert{};
+    insert.cb = sizeof insert;
+    insert.pRecordOrder = reinterpret_cast<PRECORDCORE>(CMA_END);
+    insert.pRecordParent = nullptr;
+    insert.fInvalidateRecord = redraw ? TRUE : FALSE;
+    insert.zOrder = CMA_TOP;
+    insert.cRecordsInsert = count;
+    if (LONGFROMMR(WinSendMsg(container_, CM_INSERTRECORD, MPFROMP(&first->core),
+                              MPFROMP(&insert))) == 0) {
+        // Not inserted: the records would otherwise keep their texts until the container goes.
+        ContainerRecord* r = first;
+        std::vector<PRECORDCORE> free;
+        for (ULONG i = 0; i < count && r != nullptr; ++i) {
+            ReleaseRecordTexts(r);
+            free.push_back(&r->core);
+            r = AsRecord(r->core.preccNextRecord);
+        }
+        for (PRECORDCORE f : free) {
+            PRECORDCORE one = f;
+            WinSendMsg(container_, CM_FREERECORD, MPFROMP(&one), MPFROMSHORT(1));
+        }
+    }
+}
+
+LockState ContainerClass::DisplayMode() const {
+    const CvDocumentOwnerClass* owner = document_->Owner();
+    return owner != nullptr ? owner->PasswordDisplayMode() : LockNormal;
+}
+
+void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
+    populated_ = true;
+    ContainerRecord* first = itemCount > 0 ? AllocRecords(static_cast<ULONG>(itemCount)) : nullptr;
+    ReadPageStyle(page, application_, columns_);
+    if (first == nullptr) {
+        return;
+    }
+    const HPOINTER defaultIcon = DefaultRecordIcon();
+    std::unordered_map<std::string, HPOINTER> icons;
+    ContainerRecord* r = first;
+    ULONG filled = 0;
+    for (const TDOMNode* item = FirstItemNode(page); item != nullptr && r != nullptr;
+         item = item->NextSibling()) {
+        FillRecord(*r, item, defaultIcon, icons);
+        ++filled;
+        r = AsRecord(r->core.preccNextRecord);
+    }
+    // Records the walk did not reach (a count that was too high) are given back unused.
+    for (ContainerRecord* rest = r; rest != nullptr;) {
+        ContainerRecord* next = AsRecord(rest->core.preccNextRecord);
+        PRECORDCORE one = &rest->core;
+        WinSendMsg(container_, CM_FREERECORD, MPFROMP(&one), MPFROMSHORT(1));
+        rest = next;
+    }
+    if (filled > 0) {
+        Append(first, filled, false);
+    }
+}
+
+ContainerRecord* ContainerClass::NewRecord() {
+    populated_ = true;
+    ContainerRecord* r = AllocRecords(1);
+    if (r == nullptr) {
+        return nullptr;
+    }
+    const std::string today = TodayText();
+    r->core.pszIcon = NewRecordText("New Record");
+    r->SetIcon(DefaultRecordIcon());
+    r->text[FieldIcon] = NewRecordText("New");
+    for (std::int32_t field = FieldUser; field <= FieldMemo; ++field) {
+        r->text[field] = NewRecordText("New");
+    }
+    r->text[FieldLastUpdate] = NewRecordText(today);
+    r->text[FieldExpiryDate] = NewRecordText(today);
+    r->expiryCheck = 1;
+    r->mask = const_cast<PSZ>(kPasswordMask);
+    Append(r, 1, true);
+    return r;
+}
+
+void ContainerClass::DeleteSelected() {
+    ContainerRecord* r = SelectedRecord();
+    if (r == nullptr) {
+        return;
+    }
+    PRECORDCORE one = &r->core;
+    if (LONGFROMMR(WinSendMsg(container_, CM_REMOVERECORD, MPFROMP(&one), MPFROM2SHORT(1, 0))) ==
+        static_cast<ULONG>(-1)) {
+        return; // still in the container: leave it as it is
+    }
+    ReleaseRecordTexts(r);
+    WinSendMsg(container_, CM_FREERECORD, MPFROMP(&one), MPFROMSHORT(1));
+    InvalidateRecords();
+}
+
+ContainerRecord* ContainerClass::InsertCopy(ContainerRecord* record) {
+    if (record == nullptr) {
+        return nullptr;
+    }
+    populated_ = true;
+    ContainerRecord* r = AllocRecords(1);
+    if (r == nullptr) {
+        return nullptr;
+    }
+    CopyTexts(*record, *r);
+    r->SetIcon(record->Icon());
+    r->expiryCheck = record->expiryCheck;
+    r->mask = const_cast<PSZ>(kPasswordMask);
+    Append(r, 1, true);
+    return r;
+}
+
+ContainerRecord* ContainerClass::InsertMoved(ContainerRecord* record) {
+    if (record == nullptr) {
+        return nullptr;
+    }
+    populated_ = true;
+    ContainerRecord* r = AllocRecords(1);
+    if (r == nullptr) {
+        return nullptr;
+    }
+    r->core.pszIcon = std::exchange(record->core.pszIcon, nullptr);
+    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+        r->text[field] = std::exchange(record->text[field], nullptr);
+    }
+    r->SetIcon(record->Icon());
+    r->expiryCheck = record->expiryCheck;
+    r->mask = record->mask;
+    Append(r, 1, true);
+    return r;
+}
+
+void ContainerClass::SetView(ULONG viewAttributes) {
+    CNRINFO info{};
+    info.cb = sizeof info;
+    info.flWindowAttr = viewAttributes;
+    WinSendMsg(container_, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR));
+    if ((viewAttributes & CV_ICON) != 0) {
+        WinSendMsg(container_, CM_ARRANGE, MPVOID, MPVOID);
+    }
+}
+
+void ContainerClass::ApplySplit(PFIELDINFO first) {
+    CNRINFO info{};
+    info.cb = sizeof info;
+    info.pFieldInfoLast = ColumnAt(first, FieldDescription);
+    info.xVertSplitbar = kSplitBarPosition;
+    WinSendMsg(container_, CM_SETCNRINFO, MPFROMP(&info),
+               MPFROMLONG(CMA_PFIELDINFOLAST | CMA_XVERTSPLITBAR));
+}
+
+void ContainerClass::SetupColumns() {
+    if (hasColumns_) {
+        UpdateColumns();
+        return;
+    }
+    auto* first = static_cast<PFIELDINFO>(PVOIDFROMMR(
+        WinSendMsg(container_, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(kFieldCount), MPVOID)));
+    if (first == nullptr) {
+        return;
+    }
+    DescribeColumns(first, columns_, DisplayMode());
+    FIELDINFOINSERT insert{};
+    insert.cb = sizeof insert;
+    insert.pFieldInfoOrder = reinterpret_cast<PFIELDINFO>(CMA_FIRST);
+    insert.fInvalidateFieldInfo = TRUE;
+    insert.cFieldInfoInsert = kFieldCount;
+    if (LONGFROMMR(WinSendMsg(container_, CM_INSERTDETAILFIELDINFO, MPFROMP(first),
+                              MPFROMP(&insert))) == 0) {
+        PFIELDINFO list = first;
+        WinSendMsg(container_, CM_FREEDETAILFIELDINFO, MPFROMP(&list), MPFROMSHORT(kFieldCount));
+        return;
+    }
+    ApplySplit(first);
+    hasColumns_ = true;
+}
+
+void ContainerClass::UpdateColumns() {
+    if (!hasColumns_) {
+        return;
+    }
+    auto* first = static_cast<PFIELDINFO>(PVOIDFROMMR(
+        WinSendMsg(container_, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST))));
+    if (first == nullptr) {
+        return;
+    }
+    DescribeColumns(first, columns_, DisplayMode());
+    WinSendMsg(container_, CM_INVALIDATEDETAILFIELDINFO, MPVOID, MPVOID);
+    ApplySplit(first);
+}
+
+ContainerRecord* ContainerClass::SelectedRecord() const {
+    return AsRecord(static_cast<PRECORDCORE>(PVOIDFROMMR(
+        WinSendMsg(container_, CM_QUERYRECORDEMPHASIS,
+                   MPFROMP(reinterpret_cast<PRECORDCORE>(CMA_FIRST)), MPFROMSHORT(CRA_SELECTED)))));
+}
+
+std::vector<ContainerRecord*> ContainerClass::Records() const {
+    std::vector<ContainerRecord*> records;
+    for (PRECORDCORE r = NextRecord(container_, nullptr); r != nullptr;
+         r = NextRecord(container_, r)) {
+        records.push_back(AsRecord(r));
+    }
+    return records;
+}
+
+void ContainerClass::InvalidateRecords() const {
+    WinSendMsg(container_, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+}
+
+void ContainerClass::Sort(LONG sortField) {
+    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(CompareRecords)),
+               MPFROMP(&sortField));
+}
+
+void ContainerClass::ToggleExpiryFilter() {
+    expiryFilter_ = expiryFilter_ != 0 ? 0 : 1;
+    LONG colour = expiryFilter_ != 0 ? 0xFFAAFF : -17;
+    WinSetPresParam(container_, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
+    WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(ExpiryFilter)),
+               MPFROMP(&expiryFilter_));
+}
+
+void ContainerClass::TakeSnapshot() {
+    snapshot_ = Records();
+}
+
+void ContainerClass::ReleaseSnapshot() {
+    snapshot_.clear();
+    snapshot_.shrink_to_fit();
+}
