@@ -5,6 +5,7 @@
 #include "controls/menus.h"
 #include "dialogs/page.h"
 #include "dialogs/record.h"
+#include "dialogs/settings.h"
 #include "dialogs/startup.h"
 #include "document/columns.h"
 #include "document/pagemanager.h"
@@ -344,6 +345,25 @@ TEST_F(ConfigureTest, CancelLeavesThePageTabStatusLineAndColumnsAsTheyWere) {
     EXPECT_EQ(BookText(BKM_QUERYSTATUSLINETEXT), "Accounts");
     EXPECT_EQ(Shown().Columns().At(3).fieldId, FieldUser);
     EXPECT_EQ(Columns(), before);
+}
+
+// --- The settings dialog on the page manager's options ------------------------------------
+
+TEST_F(ConfigureTest, TheSettingsDialogShowsThePageManagersBackupOptions) {
+    pages->SetUseBackupFolder(true);
+    pages->SetBackupFolder("/srv/corvane");
+    SettingsSource = pages.get();
+    pmtest::AnswerDialog([](HWND dlg) {
+        EXPECT_EQ(TextOf(Item(dlg, IDC_SETTINGS_PATH)), "/srv/corvane");
+        EXPECT_EQ(WinSendDlgItemMsg(dlg, IDC_SETTINGS_USEPATH, BM_QUERYCHECK, MPVOID, MPVOID),
+                  MRFROMLONG(1));
+        Press(dlg, DID_OK);
+    });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, frame, SettingsDialog, NULLHANDLE, IDD_SETTINGS, nullptr),
+              1u);
+    SettingsSource = nullptr;
+    EXPECT_EQ(SettingsUseFlag, 1);
+    EXPECT_STREQ(SettingsPathBuffer, "/srv/corvane");
 }
 
 } // namespace
