@@ -10,6 +10,15 @@
 
 #include <string>
 
+class CvPageManegerClass;
+
+// The configure-page command (the caller marks the document modified first): opens the
+// dialog, owned by `owner` (the main client window), for the page the notebook shows. After
+// OK the page takes the name (also its tab and its "~Copy to" and "~Move to" entries), the
+// description (also its status line), the program and the column table, and its container
+// rewrites its columns. Cancel changes nothing.
+void ConfigurePage(CvPageManegerClass& pages, HWND owner);
+
 // The exchange record between ConfigurePage and the dialog, passed as its creation parameter.
 struct PageDialogData {
     char* nameBuffer;        // 4095 bytes and a terminating zero; allocated by InitializeDialogs

@@ -1,8 +1,8 @@
 #include "dialogs/record.h"
 
-#include "base/text.h"
 #include "dialogs/dropname.h"
 #include "dialogs/shared.h"
+#include "document/record.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
@@ -78,20 +78,15 @@ RecordDialogData* g_data = &RecordExchange;
 TDateTime g_currentDate = 0;
 SWP g_dropRectangle{};
 
-// The record icon rule: a custom icon only from a name whose upper-cased copy holds ".ICO"
-// and whose file loads as an icon; otherwise the default record icon. The dialog keeps what
-// it loads until it ends.
+// The record icon loader's icon, kept by the dialog until it ends.
 bool LoadBoxIcon(const char* name, HPOINTER* icon) {
-    if (UpperCase(name).find(".ICO") != std::string::npos) {
-        if (const HPOINTER loaded = WinLoadFileIcon(name, FALSE)) {
-            detail::KeepFileIcon(loaded);
-            *icon = loaded;
-            return true;
-        }
+    const bool custom = LoadRecordIcon(name, icon);
+    if (custom) {
+        detail::KeepFileIcon(*icon);
+    } else {
+        detail::KeepPointer(*icon);
     }
-    *icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IDP_DEFAULT_RECORD_ICON);
-    detail::KeepPointer(*icon);
-    return false;
+    return custom;
 }
 
 void SetDate(HWND dialog, TDateTime value) {
@@ -111,10 +106,6 @@ LONG SpinValue(HWND dialog, ULONG id) {
     WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
                       MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     return value;
-}
-
-bool IsBlank(const char* text) {
-    return text == nullptr || text[0] == '\0' || (text[0] == ' ' && text[1] == '\0');
 }
 
 // Shows a dropped icon file; anything else leaves the box as it is.

@@ -8,6 +8,17 @@
 
 #include <cstdint>
 
+class CvPageManegerClass;
+
+// The configure-record command (the caller marks the document modified first): opens the
+// dialog, owned by `owner` (the main client window), for the first selected record of the
+// page the notebook shows. After OK the record takes the dialog's values: the icon when the
+// name given is an icon file (else the default icon, the stored icon name unchanged), the
+// description as typed, "----" for fields 3 to 9 left blank, today as its last update, the
+// expiry date shown; its container then redraws. Cancel changes nothing; without a selected
+// record no dialog opens.
+void ConfigureRecord(CvPageManegerClass& pages, HWND owner);
+
 // The exchange record between ConfigureRecord and the dialog, passed as its creation
 // parameter. The nine buffers hold 4095 bytes and a terminating zero each; InitializeDialogs
 // allocates them once.
