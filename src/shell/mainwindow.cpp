@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include "controls/menus.h"
+#include "dialogs/page.h"
+#include "dialogs/record.h"
 #include "dialogs/settings.h"
 #include "document/backup.h"
 #include "document/container.h"
@@ -250,6 +252,14 @@ void HandleCommand(USHORT id) {
     case 282:
         doc.SetModified();
         pm.DeletePage();
+        break;
+    case 260:
+        doc.SetModified();
+        ConfigureRecord(pm, MainClient());
+        break;
+    case 261:
+        doc.SetModified();
+        ConfigurePage(pm, MainClient());
         break;
     case 262:
         if (ContainerClass* page = pm.ShownPage()) {

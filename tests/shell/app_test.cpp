@@ -571,6 +571,53 @@ TEST_F(AppTest, ContextMenuCommandsReachTheMainWindow) {
     EXPECT_EQ(Descriptions(cnr).size(), 2u);
 }
 
+TEST_F(AppTest, EnterOrADoubleClickOpensTheRecordDialog) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND cnr = Container(0);
+    ContainerRecord* shop = Select(cnr, "Shop");
+    std::string shown;
+    pmtest::AnswerDialog([&](HWND dlg) {
+        char text[64] = {};
+        WinQueryDlgItemText(dlg, IDC_RECORD_USER, sizeof text, text);
+        shown = text;
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_CANCEL));
+    });
+    ASSERT_TRUE(pmtest::DoubleClickRecord(cnr, &shop->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(shown, "carol");
+
+    pmtest::AnswerDialog([&](HWND dlg) {
+        const HWND user = WinWindowFromID(dlg, IDC_RECORD_USER);
+        WinSetFocus(HWND_DESKTOP, user);
+        pmtest::ClearText(user);
+        pmtest::TypeText(user, "dave");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    pmtest::PressKey(cnr, VK_NEWLINE);
+    pmtest::RunUntilIdle();
+    EXPECT_STREQ(shop->Field(FieldUser), "dave");
+    EXPECT_TRUE(Document().IsModified());
+}
+
+TEST_F(AppTest, ThePageButtonConfiguresTheShownPage) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::AnswerDialog([](HWND dlg) {
+        const HWND name = WinWindowFromID(dlg, IDC_PAGE_NAME);
+        WinSetFocus(HWND_DESKTOP, name);
+        pmtest::ClearText(name);
+        pmtest::TypeText(name, "Mail accounts");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    // The button keeps no hold on the mouse that the dialog needs.
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(261)->Window());
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Mail accounts");
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Mail accounts", "3001 Home"}));
+    EXPECT_TRUE(Document().IsModified());
+}
+
 // --- open and save -----------------------------------------------------------------------
 
 TEST_F(AppTest, OpenFileHereWhenEmptyElseInASecondWindow) {
