@@ -526,6 +526,9 @@ TEST_F(AppTest, InPlaceEditsFollowTheBlankAndLastUpdateRules) {
 
     ASSERT_TRUE(pmtest::EditInPlace(cnr, &mail->core, column(FieldDescription), "Webmail"));
     EXPECT_STREQ(mail->Field(FieldDescription), "Webmail");
+    // Escape keeps what was there.
+    pmtest::EditInPlace(cnr, &mail->core, column(FieldUser), "mallory", false);
+    EXPECT_STREQ(mail->Field(FieldUser), "----");
     // The dates are not edited in place.
     EXPECT_FALSE(pmtest::EditInPlace(cnr, &mail->core, column(FieldExpiryDate), "2030/01/01") &&
                  std::string(mail->Field(FieldExpiryDate)) == "2030/01/01");
