@@ -159,17 +159,29 @@ int CorvaneMain(int argc, char** argv) {
     return 0;
 }
 
-void ReadSettings() {
-    ApplicationValues& app = g_app;
-    CvPageManegerClass& pm = PageManager();
+namespace {
+
+// The values the settings file keeps, as the application holds them now, at the place given.
+SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
+    const CvPageManegerClass& pm = PageManager();
     SettingsValues values;
-    values.x = app.x;
-    values.y = app.y;
-    values.width = app.width;
-    values.height = app.height;
+    values.x = x;
+    values.y = y;
+    values.width = width;
+    values.height = height;
     values.generations = BackupGenerations;
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
+    values.backupPath = pm.BackupFolder();
+    return values;
+}
+
+} // namespace
+
+void ReadSettings() {
+    ApplicationValues& app = g_app;
+    CvPageManegerClass& pm = PageManager();
+    SettingsValues values = CurrentSettings(app.x, app.y, app.width, app.height);
     ReadSettingsFile(app.settingsFile, values, pm.Recent());
     app.x = values.x;
     app.y = values.y;
@@ -185,15 +197,7 @@ void WriteSettings() {
     CvPageManegerClass& pm = PageManager();
     SWP swp{};
     WinQueryWindowPos(g_app.frame, &swp);
-    SettingsValues values;
-    values.x = swp.x;
-    values.y = swp.y;
-    values.width = swp.cx;
-    values.height = swp.cy;
-    values.generations = BackupGenerations;
-    values.useBackupPath = pm.UseBackupFolder();
-    values.usePageDescription = pm.UsePageDescriptionInMenus();
-    values.backupPath = pm.BackupFolder();
+    const SettingsValues values = CurrentSettings(swp.x, swp.y, swp.cx, swp.cy);
     const std::string& file = g_app.settingsFile;
     // Nothing of it may keep the program from ending; say why it was not written.
     if (!WriteSettingsFile(file, values, pm.Recent(), pm.Document().GetFileName())) {
