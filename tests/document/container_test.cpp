@@ -363,3 +363,44 @@ TEST_F(RecordContainerTest, DeleteSelectedRemovesTheClickedRecordOnly) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// Pictures to look at: a page in the details view, columns reordered and partly hidden,
+// under each display mode.
+TEST_F(ModelTest, ScreenshotsOfTheDetailsViewUnderEachDisplayMode) {
+    auto tree = Parse(DataText(
+        "<Page name=\"Mail\" info=\"Web mail accounts\"><Style Application=\"\"><ColumnStyle>"
+        "<Column name=\"password\" order=\"3\" disp=\"TRUE\"/>"
+        "<Column name=\"user\" order=\"4\" disp=\"TRUE\"/>"
+        "<Column name=\"expiry_date\" order=\"5\" disp=\"TRUE\"/>"
+        "<Column name=\"URL\" order=\"6\" disp=\"FALSE\"/>"
+        "<Column name=\"serial_number\" order=\"7\" disp=\"FALSE\"/>"
+        "<Column name=\"memo\" order=\"8\" disp=\"TRUE\"/>"
+        "<Column name=\"last_update\" order=\"9\" disp=\"TRUE\"/>"
+        "</ColumnStyle></Style>"
+        "<Item description=\"Post office\" user=\"alice\" password=\"tr0ub4dor\" "
+        "memo=\"main account\" expiry_date=\"2030/01/31\" last_update=\"2024/05/01\"/>"
+        "<Item description=\"Forum\" user=\"alice_b\" password=\"\" memo=\"\"/>"
+        "<Item description=\"Bank\" user=\"4711\" password=\"correct horse\" "
+        "memo=\"card PIN elsewhere\" expiry_date=\"2001/01/01\"/></Page>"));
+    ContainerClass& page = Shown();
+    const TDOMElement* element = FirstPageElement(DataRoot(tree.get()));
+    page.LoadPage(CountItemNodes(element), element);
+    page.SetupColumns();
+    WinSendMsg(notebook, BKM_SETTABTEXT, MPFROMLONG(page.PageId()), MPFROMP("Mail"));
+    WinSendMsg(notebook, BKM_SETSTATUSLINETEXT, MPFROMLONG(page.PageId()),
+               MPFROMP("Web mail accounts"));
+    for (LockState mode : {LockNormal, LockHide, LockNoDisp}) {
+        pages->SetPasswordDisplayMode(mode);
+        pages->UpdateAllColumns();
+        pmtest::RunUntilIdle();
+        const std::string name =
+            pmtest::ArtifactPath(std::string("model-details-") + LockStateName(mode) + ".png");
+        EXPECT_TRUE(pmtest::GrabPng(frame, name)) << name;
+    }
+}
+
+} // namespace

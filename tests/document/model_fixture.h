@@ -48,7 +48,17 @@ inline constexpr CellDef kPageLayout = {
     CELL_STACKED, nullptr, "Notebook page", 0, 100, &kContainerCell,
     nullptr,      nullptr, PageClientProc,  0};
 
+// The commands the main frame's client received, newest last.
+inline std::vector<USHORT>& Commands() {
+    static std::vector<USHORT> seen;
+    return seen;
+}
+
 inline MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND) {
+        Commands().push_back(SHORT1FROMMP(mp1));
+        return nullptr;
+    }
     if (msg == WM_SIZE) {
         WinSetWindowPos(WinWindowFromID(hwnd, 1004), NULLHANDLE, 0, 0, SHORT1FROMMP(mp2),
                         SHORT2FROMMP(mp2), SWP_SIZE | SWP_MOVE);
@@ -84,6 +94,7 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Notifications().clear();
+        Commands().clear();
         hab = WinInitialize(0);
         ASSERT_NE(hab, NULLHANDLE);
         hmq = WinCreateMsgQueue(hab, 0);

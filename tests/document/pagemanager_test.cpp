@@ -61,6 +61,8 @@ TEST_F(PageManagerTest, ANewPageIsBlankInTheNotebookAndBothPageLists) {
     EXPECT_EQ(pages->PageById(12345), nullptr);
     EXPECT_EQ(CopyTo(), (Items{"3000 Blank", "3001 Blank"}));
     EXPECT_EQ(MoveTo(), (Items{"4000 Blank", "4001 Blank"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(frame, 4001));
+    EXPECT_EQ(Commands(), std::vector<USHORT>{4001});
 }
 
 TEST_F(PageManagerTest, DeletingTheOnlyPageLeavesOneBlankPage) {
