@@ -113,6 +113,31 @@ void Arena::Free(void* block, std::size_t size) noexcept {
     free_[k] = block;
 }
 
+WipedBuffer::WipedBuffer(std::size_t size) : size_(size) {
+    // Large texts get huge pages where the system has them: fewer faults on the first touch.
+    if (size >= kMaxChunk) {
+        size_ = (size + kMaxChunk - 1) & ~(kMaxChunk - 1);
+        data_ = static_cast<char*>(::operator new(size_, std::align_val_t(kMaxChunk)));
+        madvise(data_, size_, MADV_HUGEPAGE);
+    } else {
+        data_ = static_cast<char*>(::operator new(size_));
+    }
+}
+
+void WipedBuffer::Reset() noexcept {
+    if (data_ == nullptr) {
+        return;
+    }
+    SecureWipe(data_, size_);
+    if (size_ >= kMaxChunk) {
+        ::operator delete(data_, std::align_val_t(kMaxChunk));
+    } else {
+        ::operator delete(data_);
+    }
+    data_ = nullptr;
+    size_ = 0;
+}
+
 const std::string* NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
     const std::string* added = &names_.emplace_back(name);
     slots_[slot] = added;

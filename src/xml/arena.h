@@ -73,6 +73,58 @@ private:
     void* free_[kLists] = {};
 };
 
+// A block of bytes wiped before it is released: the reader's copy of its input, which the
+// document keeps so that values can stay where the text held them.
+class WipedBuffer {
+public:
+    WipedBuffer() noexcept = default;
+    explicit WipedBuffer(std::size_t size);
+    ~WipedBuffer() { Reset(); }
+    WipedBuffer(WipedBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    WipedBuffer& operator=(WipedBuffer&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    char* Data() const noexcept { return data_; }
+    std::size_t Size() const noexcept { return size_; }
+    void Reset() noexcept;
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Whether n bytes (at most 16) at a and b are equal, without a library call: names are short.
+// Reads nothing outside the n bytes of either side.
+inline bool SameShortBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 // Element, attribute and entity names of one document, each stored once, so that nodes carry a
 // pointer and equal names are equal pointers.
 class NameTable {
@@ -121,8 +173,12 @@ private:
         return std::uint32_t(h ^ (h >> 32));
     }
     static bool Same(const std::string& entry, std::string_view name) noexcept {
-        return entry.size() == name.size() &&
-               std::memcmp(entry.data(), name.data(), name.size()) == 0;
+        const std::size_t n = name.size();
+        if (entry.size() != n) {
+            return false;
+        }
+        return n <= 16 ? SameShortBytes(entry.data(), name.data(), n)
+                       : std::memcmp(entry.data(), name.data(), n) == 0;
     }
     const std::string* Add(std::size_t slot, std::string_view name, std::uint32_t hash);
     void Grow();

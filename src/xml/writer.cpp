@@ -237,10 +237,23 @@ private:
             out_.Text("<");
             out_.Text(name);
         }
-        const TDOMNamedNodeMap& attrs = NodeAccess::AttributesOf(e);
-        TDOMNode* const* items = NodeAccess::Items(attrs);
-        for (std::uint32_t i = 0; i < attrs.Length(); ++i) {
-            Attribute(items[i]);
+        if (const detail::PackedAttribute* packed = NodeAccess::Packed(e)) {
+            const std::uint32_t count = NodeAccess::PackedCount(e);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (!SimpleAttribute(*packed[i].name, packed[i].value.View())) {
+                    out_.Text(" ");
+                    out_.Text(*packed[i].name);
+                    out_.Text("=\"");
+                    EscapedAttribute(packed[i].value.View());
+                    out_.Text("\"");
+                }
+            }
+        } else {
+            const TDOMNamedNodeMap& attrs = NodeAccess::AttributesOf(e);
+            TDOMNode* const* items = NodeAccess::Items(attrs);
+            for (std::uint32_t i = 0; i < attrs.Length(); ++i) {
+                Attribute(items[i]);
+            }
         }
         TDOMNode* first = NodeAccess::First(e);
         if (first == nullptr) {
@@ -257,24 +270,30 @@ private:
         return true;
     }
 
-    // A space, the name, "=" and the value escaped in double quotes.
+    // A space, the name, "=" and a value of the tree escaped in double quotes, at once when it
+    // fits the buffer; false when it does not.
+    bool SimpleAttribute(const std::string& name, std::string_view value) {
+        const std::size_t room = name.size() + value.size() * 6 + 40;
+        if (room > Output::kPiece) {
+            return false;
+        }
+        char* p = out_.Room(room);
+        *p++ = ' ';
+        p = Put(p, name);
+        *p++ = '=';
+        *p++ = '"';
+        p = EscapeTreeValue(p, value);
+        *p++ = '"';
+        out_.Done(p);
+        return true;
+    }
+
     void Attribute(TDOMNode* attr) {
         const std::string& name = attr->NodeName();
         const TDOMNode* only = NodeAccess::First(attr);
-        if (only != nullptr && only->NextSibling() == nullptr && !NodeAccess::HasChildList(only)) {
-            const std::string_view value = NodeAccess::ValueOf(only);
-            const std::size_t room = name.size() + value.size() * 6 + 40;
-            if (room <= Output::kPiece) {
-                char* p = out_.Room(room);
-                *p++ = ' ';
-                p = Put(p, name);
-                *p++ = '=';
-                *p++ = '"';
-                p = EscapeTreeValue(p, value);
-                *p++ = '"';
-                out_.Done(p);
-                return;
-            }
+        if (only != nullptr && only->NextSibling() == nullptr && !NodeAccess::HasChildList(only) &&
+            SimpleAttribute(name, NodeAccess::ValueOf(only))) {
+            return;
         }
         out_.Text(" ");
         out_.Text(name);
