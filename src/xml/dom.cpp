@@ -170,7 +170,22 @@ void NodeAccess::SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::ui
     std::memcpy(static_cast<void*>(packed), attrs, count * sizeof(PackedAttribute));
     e->packed_ = packed;
     e->packed_count_ = count;
-    e->flags_ |= kPacked;
+}
+
+PackedAttribute NodeAccess::Pack(TDOMDocument* doc, std::uint32_t name, Value value) {
+    PackedAttribute packed;
+    packed.name = name;
+    if (value.capacity != 0 && value.size == 0) {
+        Release(doc, value);
+    } else if (value.capacity != 0) {
+        // Owned values are kept at their size, which is all a packed attribute records.
+        value.data =
+            static_cast<char*>(doc->values_.Shrink(value.data, value.capacity, value.size));
+        packed.name |= PackedAttribute::kOwned;
+    }
+    packed.data = value.data;
+    packed.size = value.size;
+    return packed;
 }
 
 TDOMAttr* NodeAccess::MakeAttribute(TDOMDocument* doc, const std::string* name, Value value) {
@@ -197,7 +212,8 @@ void NodeAccess::Unpack(const TDOMElement* e) {
     std::uint32_t made = 0;
     try {
         for (; made < count; ++made) {
-            items[made] = MakeAttribute(doc, packed[made].name, packed[made].value);
+            items[made] =
+                MakeAttribute(doc, doc->names_.Text(packed[made].NameId()), packed[made].ToValue());
         }
     } catch (...) {
         // The values still belong to the packed attributes.
@@ -219,7 +235,6 @@ void NodeAccess::Unpack(const TDOMElement* e) {
     FreePacked(doc, packed, count);
     e->packed_ = nullptr;
     e->packed_count_ = 0;
-    const_cast<TDOMElement*>(e)->flags_ &= std::uint8_t(~kPacked);
 }
 
 // ---- links
@@ -616,7 +631,8 @@ TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
 
 TDOMElement::~TDOMElement() {
     for (std::uint32_t i = 0; i < packed_count_; ++i) {
-        NodeAccess::Release(OwnerDocument(), packed_[i].value);
+        detail::Value value = packed_[i].ToValue();
+        NodeAccess::Release(OwnerDocument(), value);
     }
     if (packed_ != nullptr) {
         NodeAccess::FreePacked(OwnerDocument(), packed_, packed_count_);
@@ -639,10 +655,16 @@ TDOMAttr* TDOMElement::GetAttributeNode(std::string_view name) const {
 }
 
 std::string TDOMElement::GetAttribute(std::string_view name) const {
-    for (std::uint32_t i = 0; i < packed_count_; ++i) {
-        if (SameName(*packed_[i].name, name)) {
-            return std::string(packed_[i].value.View());
+    if (packed_ != nullptr) {
+        std::uint32_t id = 0;
+        if (NodeAccess::FindName(OwnerDocument(), name, id)) {
+            for (std::uint32_t i = 0; i < packed_count_; ++i) {
+                if (packed_[i].NameId() == id) {
+                    return std::string(packed_[i].View());
+                }
+            }
         }
+        return std::string();
     }
     const TDOMAttr* attr = GetAttributeNode(name);
     return attr != nullptr ? attr->NodeValue() : std::string();

@@ -113,14 +113,22 @@ struct Value {
 // for the attribute nodes, which are then made once, exactly as the reader would have made
 // them: most trees are only read through GetAttribute and written.
 struct PackedAttribute {
-    const std::string* name;
-    Value value;
+    static constexpr std::uint32_t kOwned = 0x80000000u;
+    // A view into the kept input, or, with kOwned, bytes of the value arena of exactly `size`.
+    char* data = nullptr;
+    std::uint32_t size = 0;
+    // The name's id in the document's name table, and kOwned.
+    std::uint32_t name = 0;
+
+    std::uint32_t NameId() const noexcept { return name & ~kOwned; }
+    std::string_view View() const noexcept { return {data, size}; }
+    // The value as a text node holds it.
+    Value ToValue() const noexcept { return Value{data, size, (name & kOwned) ? size : 0}; }
 };
 
 // Bits of a node's flags.
 inline constexpr std::uint8_t kHasChildList = 1; // a TDOMNode_WithChildren
 inline constexpr std::uint8_t kSpecified = 2;    // an attribute whose value was written
-inline constexpr std::uint8_t kPacked = 4;       // an element whose attributes are packed
 
 inline const std::string& TextName() {
     static const std::string name("#text");
@@ -511,6 +519,20 @@ struct NodeAccess {
     static const TDOMNamedNodeMap& AttributesOf(const TDOMElement* e) { return e->Map(); }
     // Packed attributes, none once they are nodes.
     static const PackedAttribute* Packed(const TDOMElement* e) noexcept { return e->packed_; }
+    // A packed attribute of that name and value, which passes into it.
+    static PackedAttribute Pack(TDOMDocument* doc, std::uint32_t name, Value value);
+    static const std::string& NameText(const TDOMDocument* doc, std::uint32_t id) noexcept {
+        return *doc->names_.Text(id);
+    }
+    static NameTable::Name InternName(TDOMDocument* doc, std::string_view name) {
+        return doc->names_.InternName(name);
+    }
+    static std::size_t LongestName(const TDOMDocument* doc) noexcept {
+        return doc->names_.Longest();
+    }
+    static bool FindName(const TDOMDocument* doc, std::string_view name, std::uint32_t& id) {
+        return doc->names_.Find(name, id);
+    }
     static std::uint32_t PackedCount(const TDOMElement* e) noexcept { return e->packed_count_; }
     static void SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::uint32_t count);
     // Makes the packed attributes into attribute nodes with their text children.

@@ -275,7 +275,7 @@ private:
     // that came the last time is tried first.
     struct NameHint {
         const std::string* after = nullptr;
-        const std::string* next = nullptr;
+        detail::NameTable::Name next{};
     };
     using NameHints = std::array<NameHint, 64>;
 
@@ -293,12 +293,12 @@ private:
     }
 
     // NeedName, interned, trying the hint first.
-    const std::string* HintedName(NameHints& hints, const std::string* after) {
+    detail::NameTable::Name HintedName(NameHints& hints, const std::string* after) {
         NameHint& hint = hints[(reinterpret_cast<std::uintptr_t>(after) >> 4) % hints.size()];
-        if (hint.after == after && TryName(*hint.next)) {
+        if (hint.after == after && TryName(*hint.next.text)) {
             return hint.next;
         }
-        const std::string* name = Intern(NeedName());
+        const detail::NameTable::Name name = NodeAccess::InternName(doc_, NeedName());
         hint.after = after;
         hint.next = name;
         return name;
@@ -511,8 +511,8 @@ private:
             return nullptr;
         }
         ++p_;
-        TDOMElement* element =
-            NodeAccess::NewElement(doc_, HintedName(element_hints_, NodeAccess::NameOf(owner)));
+        TDOMElement* element = NodeAccess::NewElement(
+            doc_, HintedName(element_hints_, NodeAccess::NameOf(owner)).text);
         AddNode(owner, element);
         SkipBlanks();
         if (resolve_inline_) {
@@ -546,56 +546,68 @@ private:
     // value is one text (or nothing) is kept packed; one with other children is made as a
     // node, and then all of the element's are.
     void PackedAttributes(TDOMElement* element, bool& open) {
-        packed_.clear();
-        packed_nodes_.clear();
+        pending_.clear();
+        pending_nodes_.clear();
         const std::string* before = NodeAccess::NameOf(element);
         while (!TagEnd(open)) {
-            const std::string* attr_name = HintedName(attribute_hints_, before);
-            before = attr_name;
+            const detail::NameTable::Name name = HintedName(attribute_hints_, before);
+            before = name.text;
             NeedEquals();
-            detail::PackedAttribute attr{attr_name, {}};
-            TDOMAttr* node = PackedValue(attr);
+            detail::PackedAttribute attr;
+            attr.name = name.id;
+            TDOMAttr* node = PackedValue(name.text, attr);
             std::size_t i = 0;
-            while (i < packed_.size() && packed_[i].name != attr_name) {
+            while (i < pending_.size() && pending_[i].NameId() != name.id) {
                 ++i;
             }
-            if (i == packed_.size()) {
-                packed_.push_back(attr);
-                packed_nodes_.push_back(node);
-            } else {
-                if (packed_nodes_[i] != nullptr) {
-                    NodeAccess::Destroy(packed_nodes_[i]);
-                } else {
-                    NodeAccess::Release(doc_, packed_[i].value);
+            if (i == pending_.size()) {
+                pending_.push_back(attr);
+                if (node != nullptr || !pending_nodes_.empty()) {
+                    pending_nodes_.resize(pending_.size());
+                    pending_nodes_.back() = node;
                 }
-                packed_[i] = attr;
-                packed_nodes_[i] = node;
+                SkipBlanks();
+                continue;
+            }
+            if (i < pending_nodes_.size() && pending_nodes_[i] != nullptr) {
+                NodeAccess::Destroy(pending_nodes_[i]);
+                pending_nodes_[i] = nullptr;
+            } else {
+                detail::Value earlier = pending_[i].ToValue();
+                NodeAccess::Release(doc_, earlier);
+            }
+            pending_[i] = attr;
+            if (node != nullptr) {
+                pending_nodes_.resize(pending_.size());
+                pending_nodes_[i] = node;
             }
             SkipBlanks();
         }
-        const auto count = std::uint32_t(packed_.size());
+        const auto count = std::uint32_t(pending_.size());
         bool packed = true;
-        for (TDOMAttr* node : packed_nodes_) {
+        for (TDOMAttr* node : pending_nodes_) {
             packed = packed && node == nullptr;
         }
         if (packed) {
-            NodeAccess::SetPacked(element, packed_.data(), count);
+            NodeAccess::SetPacked(element, pending_.data(), count);
             return;
         }
         attributes_.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
-            TDOMAttr* node = packed_nodes_[i];
+            TDOMAttr* node = pending_nodes_[i];
             if (node == nullptr) {
-                node = NodeAccess::MakeAttribute(doc_, packed_[i].name, packed_[i].value);
-                packed_nodes_[i] = node;
+                node = NodeAccess::MakeAttribute(
+                    doc_, &NodeAccess::NameText(doc_, pending_[i].NameId()), pending_[i].ToValue());
+                pending_nodes_[i] = node;
             }
             attributes_.push_back(node);
         }
         NodeAccess::AssignAttributes(element, attributes_.data(), count);
     }
 
-    // The value of a packed attribute; the attribute as a node when it is no single text.
-    TDOMAttr* PackedValue(detail::PackedAttribute& attr) {
+    // The value of a packed attribute into `attr`; the attribute as a node when it is no
+    // single text.
+    TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr) {
         const char quote = *p_;
         if (!IsQuote(quote)) {
             Fail("Expected quotation marks");
@@ -604,23 +616,29 @@ private:
             const char* s = p_ + 1;
             const char* e = ScanAttributeValue(s, quote);
             if (*e == quote) {
-                attr.value = NewValue(std::string_view(s, std::size_t(e - s)));
+                if (std::size_t(e - s) > 0xFFFFFFFFu) {
+                    NodeAccess::TooLong();
+                }
+                attr.data = const_cast<char*>(s);
+                attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
                 return nullptr;
             }
-            if (*e == '&' && UnescapedValue(s, e, quote, attr.value)) {
+            detail::Value value;
+            if (*e == '&' && UnescapedValue(s, e, quote, value)) {
+                attr = NodeAccess::Pack(doc_, attr.name, value);
                 return nullptr;
             }
         }
         // References, or the end of the input: the general rule, on a node.
-        TDOMAttr* node = NodeAccess::NewAttribute(doc_, attr.name);
+        TDOMAttr* node = NodeAccess::NewAttribute(doc_, name);
         AttributeValue(node);
         TDOMNode* only = NodeAccess::First(node);
         if (only != nullptr && (only->NextSibling() != nullptr || only->NodeType() != TEXT_NODE)) {
             return node;
         }
         if (only != nullptr) {
-            attr.value = NodeAccess::TakeValue(only);
+            attr = NodeAccess::Pack(doc_, attr.name, NodeAccess::TakeValue(only));
         }
         NodeAccess::Destroy(node);
         return nullptr;
@@ -1151,10 +1169,11 @@ private:
     const bool views_;
     bool join_next_ = false;
     std::vector<TDOMNode*> attributes_;
-    std::vector<detail::PackedAttribute> packed_;
+    // A start tag's attributes; as nodes, those that are no single text (none, mostly).
+    std::vector<detail::PackedAttribute> pending_;
+    std::vector<TDOMAttr*> pending_nodes_;
     NameHints element_hints_{};
     NameHints attribute_hints_{};
-    std::vector<TDOMAttr*> packed_nodes_;
 };
 
 } // namespace
