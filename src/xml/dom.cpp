@@ -233,6 +233,8 @@ void NodeAccess::Unpack(const TDOMElement* e) {
     map.items_ = items;
     map.count_ = map.capacity_ = count;
     FreePacked(doc, packed, count);
+    e->written_ = nullptr;
+    e->written_size_ = 0;
     e->packed_ = nullptr;
     e->packed_count_ = 0;
 }

@@ -355,6 +355,9 @@ private:
     mutable TDOMNamedNodeMap attributes_;
     mutable detail::PackedAttribute* packed_ = nullptr;
     mutable std::uint32_t packed_count_ = 0;
+    // With packed attributes: their text in the kept input, when it is exactly the writer's.
+    mutable std::uint32_t written_size_ = 0;
+    mutable const char* written_ = nullptr;
 };
 
 class TDOMEntityReference : public TDOMNode_WithChildren {
@@ -535,6 +538,18 @@ struct NodeAccess {
     }
     static std::uint32_t PackedCount(const TDOMElement* e) noexcept { return e->packed_count_; }
     static void SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::uint32_t count);
+    // The text the writer would make of the packed attributes, as the input holds it: a space
+    // before each, its name, "=" and its value escaped in double quotes. It stays valid while
+    // the attributes are packed, as nothing can change them or their views then.
+    static void SetWrittenText(TDOMElement* e, std::string_view text) noexcept {
+        if (text.size() <= 0xFFFFFFFFu) {
+            e->written_ = text.data();
+            e->written_size_ = std::uint32_t(text.size());
+        }
+    }
+    static std::string_view WrittenText(const TDOMElement* e) noexcept {
+        return {e->written_, e->written_size_};
+    }
     // Makes the packed attributes into attribute nodes with their text children.
     static void Unpack(const TDOMElement* e);
     // An attribute node holding the value as its one text child (none when empty).

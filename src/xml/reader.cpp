@@ -514,9 +514,10 @@ private:
         TDOMElement* element = NodeAccess::NewElement(
             doc_, HintedName(element_hints_, NodeAccess::NameOf(owner)).text);
         AddNode(owner, element);
+        const char* after_name = p_;
         SkipBlanks();
         if (resolve_inline_) {
-            PackedAttributes(element, open);
+            PackedAttributes(element, after_name, open);
         } else {
             AttributeNodes(element, open);
             if (!open) {
@@ -545,17 +546,29 @@ private:
     // repeated name: the later attribute takes the earlier one's place. An attribute whose
     // value is one text (or nothing) is kept packed; one with other children is made as a
     // node, and then all of the element's are.
-    void PackedAttributes(TDOMElement* element, bool& open) {
+    //
+    // The text of the attributes, from the end of the element's name to the last attribute's
+    // closing quote, is recorded with them when it is exactly what the writer makes of them:
+    // one space before each name, no blanks around "=", double quotes, the references in the
+    // values exactly the writer's escapes, no name twice.
+    void PackedAttributes(TDOMElement* element, const char* after_name, bool& open) {
         pending_.clear();
         pending_nodes_.clear();
         const std::string* before = NodeAccess::NameOf(element);
+        const char* written_end = after_name;
+        bool written = true;
         while (!TagEnd(open)) {
+            written = written && p_ == written_end + 1 && *written_end == ' ';
             const detail::NameTable::Name name = HintedName(attribute_hints_, before);
             before = name.text;
+            written = written && p_[0] == '=' && p_[1] == '"';
             NeedEquals();
             detail::PackedAttribute attr;
             attr.name = name.id;
-            TDOMAttr* node = PackedValue(name.text, attr);
+            bool escapes = false;
+            TDOMAttr* node = PackedValue(name.text, attr, escapes);
+            written = written && escapes;
+            written_end = p_;
             std::size_t i = 0;
             while (i < pending_.size() && pending_[i].NameId() != name.id) {
                 ++i;
@@ -569,6 +582,7 @@ private:
                 SkipBlanks();
                 continue;
             }
+            written = false;
             if (i < pending_nodes_.size() && pending_nodes_[i] != nullptr) {
                 NodeAccess::Destroy(pending_nodes_[i]);
                 pending_nodes_[i] = nullptr;
@@ -590,6 +604,10 @@ private:
         }
         if (packed) {
             NodeAccess::SetPacked(element, pending_.data(), count);
+            if (written && count != 0) {
+                NodeAccess::SetWrittenText(
+                    element, std::string_view(after_name, std::size_t(written_end - after_name)));
+            }
             return;
         }
         attributes_.clear();
@@ -606,8 +624,8 @@ private:
     }
 
     // The value of a packed attribute into `attr`; the attribute as a node when it is no
-    // single text.
-    TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr) {
+    // single text. `escapes` tells whether the value's text is exactly the writer's form of it.
+    TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr, bool& escapes) {
         const char quote = *p_;
         if (!IsQuote(quote)) {
             Fail("Expected quotation marks");
@@ -622,10 +640,11 @@ private:
                 attr.data = const_cast<char*>(s);
                 attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
+                escapes = true;
                 return nullptr;
             }
             detail::Value value;
-            if (*e == '&' && UnescapedValue(s, e, quote, value)) {
+            if (*e == '&' && UnescapedValue(s, e, quote, value, escapes)) {
                 attr = NodeAccess::Pack(doc_, attr.name, value);
                 return nullptr;
             }
@@ -648,7 +667,10 @@ private:
     // predefined entities or characters and it comes to one text: the bytes as the parse and
     // the resolution would join them. False, with nothing consumed, for anything else (other
     // entities, texts that stay apart, errors), which the general rule then reads.
-    bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value) {
+    // `escapes` tells whether every reference is one the writer makes ("&amp;" or "&quot;").
+    bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
+                        bool& escapes) {
+        escapes = true;
         const char* end = amp;
         while (*end != quote && *end != 0) {
             ++end;
@@ -692,12 +714,14 @@ private:
                     return false;
                 }
                 ++p;
+                escapes = false;
             } else {
                 const char c = PredefinedReference(p);
                 if (c == 0) {
                     NodeAccess::Release(doc_, v);
                     return false;
                 }
+                escapes = escapes && (c == '&' || c == '"');
                 *out++ = c;
                 text = true;
                 join = true;

@@ -257,6 +257,19 @@ private:
         const std::uint32_t count = NodeAccess::PackedCount(e);
         // Most start tags go into the buffer in one piece, with one check for room.
         const TDOMDocument* doc = e->OwnerDocument();
+        const std::string_view written = NodeAccess::WrittenText(e);
+        const std::size_t written_room = indent_.size() + name.size() + written.size() + 40;
+        if (!written.empty() && written_room <= Output::kPiece) {
+            // The reader kept the attributes' text, which is what would be written here.
+            char* p = out_.Room(written_room);
+            if (!mixed_) {
+                p = PutIndent(p);
+            }
+            *p++ = '<';
+            p = PutName(p, name);
+            out_.Done(Put(p, written));
+            return Children(e);
+        }
         const std::size_t longest = NodeAccess::LongestName(doc);
         std::size_t room = indent_.size() + name.size() + 40;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -302,6 +315,11 @@ private:
                 Attribute(items[i]);
             }
         }
+        return Children(e);
+    }
+
+    // The end of the start tag; true when the element has children, which follow.
+    bool Children(TDOMElement* e) {
         TDOMNode* first = NodeAccess::First(e);
         if (first == nullptr) {
             out_.Text(mixed_ ? std::string_view("/>") : std::string_view("/>\n"));
