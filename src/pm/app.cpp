@@ -2,7 +2,10 @@
 // widgets.
 
 #include "os/files.h"
+#include "pm/detail/cnr.h"
 #include "pm/detail/core.h"
+#include "pm/detail/menu.h"
+#include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 
@@ -229,6 +232,7 @@ void ModalLoop::Run(const std::function<void()>& started, const std::function<vo
         const char* what = kind_ == ModalKind::MessageBox   ? "a message box"
                            : kind_ == ModalKind::Dialog     ? "a dialog"
                            : kind_ == ModalKind::FileDialog ? "a file dialog"
+                           : kind_ == ModalKind::Menu       ? "a popup menu"
                                                             : "rectangle tracking";
         QTimer::singleShot(0, &loop, [what, cancel] {
             ReportUnanswered(std::string("no answer was queued for ") + what);
@@ -316,6 +320,9 @@ HAB WinInitialize(ULONG) {
     RegisterSpinButtonClass();
     RegisterListBoxClass();
     RegisterMleClass();
+    RegisterMenuClass();
+    RegisterNotebookClass();
+    RegisterContainerClass();
     return g.hab;
 }
 
@@ -329,6 +336,7 @@ BOOL WinTerminate(HAB hab) {
     DestroyAllWindows();
     ReleaseDrags();
     ReleaseClipboard();
+    ReleaseAccelTables();
     ReleaseGraphics();
     FlushGraveyard();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

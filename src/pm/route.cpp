@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace detail {
@@ -38,14 +39,27 @@ std::vector<KeyFilter>& KeyFilters() {
     return filters;
 }
 
+std::vector<KeyFilter>& KeyClaims() {
+    static std::vector<KeyFilter> claims;
+    return claims;
+}
+
+// A point of the widget an event arrived at, in the window's widget.
+QPoint ToWindow(const Window& w, WindowLink* link, QPoint local) {
+    QWidget* source = link->AsWidget();
+    return source == w.widget ? local : source->mapTo(w.widget, local);
+}
+
 std::vector<FrameControlHook>& Hooks() {
     static std::vector<FrameControlHook> hooks;
     return hooks;
 }
 
-MRESULT Dispatch(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2, QEvent* e, bool viewport,
-                 bool* baseCalled, bool* baseResult) {
-    EventContext ctx{w.hwnd, msg, e, w.link, viewport, false, false, g_context};
+// link is the widget the event arrived at: the window's own, or a part of the window that
+// routes its input through it (the views inside a container).
+MRESULT Dispatch(Window& w, WindowLink* link, ULONG msg, MPARAM mp1, MPARAM mp2, QEvent* e,
+                 bool viewport, bool* baseCalled, bool* baseResult) {
+    EventContext ctx{w.hwnd, msg, e, link, viewport, false, false, g_context};
     g_context = &ctx;
     RouteScope scope;
     MRESULT r = WinSendMsg(w.hwnd, msg, mp1, mp2);
@@ -83,7 +97,8 @@ ULONG MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     }
 }
 
-bool RouteMouse(Window& w, QMouseEvent* e, QPoint local, bool viewport, bool* result) {
+bool RouteMouse(Window& w, WindowLink* link, QMouseEvent* e, QPoint local, bool viewport,
+                bool* result) {
     if (e->type() != QEvent::MouseMove && e->button() != Qt::LeftButton &&
         e->button() != Qt::RightButton && e->button() != Qt::MiddleButton) {
         return false;
@@ -94,7 +109,7 @@ bool RouteMouse(Window& w, QMouseEvent* e, QPoint local, bool viewport, bool* re
     const ULONG msg = MouseMessage(e->type(), e->button());
     bool called = false;
     bool base = false;
-    Dispatch(w, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)),
+    Dispatch(w, link, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)),
              MPFROM2SHORT(HT_NORMAL, ShiftState(e->modifiers())), e, viewport, &called, &base);
     // The procedures decided; Qt must not hand the event on to the parent widget.
     e->accept();
@@ -102,7 +117,7 @@ bool RouteMouse(Window& w, QMouseEvent* e, QPoint local, bool viewport, bool* re
     return true;
 }
 
-bool RouteKey(Window& w, QKeyEvent* e, bool* result) {
+bool RouteKey(Window& w, WindowLink* link, QKeyEvent* e, bool* result) {
     MPARAM mp1;
     MPARAM mp2;
     if (!KeyToMessage(*e, &mp1, &mp2)) {
@@ -125,7 +140,7 @@ bool RouteKey(Window& w, QKeyEvent* e, bool* result) {
     }
     bool called = false;
     bool base = false;
-    Dispatch(w, WM_CHAR, mp1, mp2, e, false, &called, &base);
+    Dispatch(w, link, WM_CHAR, mp1, mp2, e, false, &called, &base);
     e->accept();
     *result = true;
     return true;
@@ -210,6 +225,12 @@ void RemoveKeyFilter(KeyFilter filter) {
     std::erase(KeyFilters(), filter);
 }
 
+void AddKeyClaim(KeyFilter claim) {
+    if (std::find(KeyClaims().begin(), KeyClaims().end(), claim) == KeyClaims().end()) {
+        KeyClaims().push_back(claim);
+    }
+}
+
 const std::vector<FrameControlHook>& FrameControlHooks() {
     return Hooks();
 }
@@ -217,7 +238,7 @@ const std::vector<FrameControlHook>& FrameControlHooks() {
 MRESULT SendWithEvent(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2, QEvent* e, bool viewport,
                       bool* baseCalled) {
     bool base = false;
-    return Dispatch(w, msg, mp1, mp2, e, viewport, baseCalled, &base);
+    return Dispatch(w, w.link, msg, mp1, mp2, e, viewport, baseCalled, &base);
 }
 
 QEvent* CurrentEvent(HWND hwnd, ULONG msg) {
@@ -310,6 +331,23 @@ bool IsInput(QEvent::Type type) {
     }
 }
 
+// What a part of a window (a view inside a container) routes through the window: input and
+// focus, drops aside. It paints, sizes and closes as its Qt class does.
+bool IsPartEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return false;
+    case QEvent::ShortcutOverride:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        return true;
+    default:
+        return IsInput(type);
+    }
+}
+
 bool RouteEvent(WindowLink* link, QEvent* e, bool* result) {
     Window* w = FindWindow(link->hwnd);
     if (w == nullptr || w->destroying) {
@@ -320,17 +358,38 @@ bool RouteEvent(WindowLink* link, QEvent* e, bool* result) {
         *result = true;
         return true;
     }
+    if (link->AsWidget() != w->widget && !IsPartEvent(e->type())) {
+        return false;
+    }
     switch (e->type()) {
+    case QEvent::ShortcutOverride: {
+        // A key that an accelerator table takes reaches it before Qt's own shortcuts (the
+        // menu bar's mnemonics) can.
+        MPARAM mp1;
+        MPARAM mp2;
+        if (!KeyToMessage(*static_cast<QKeyEvent*>(e), &mp1, &mp2)) {
+            return false;
+        }
+        for (KeyFilter claim : KeyClaims()) {
+            if (claim(w->hwnd, mp1, mp2)) {
+                e->accept();
+                *result = true;
+                return true;
+            }
+        }
+        return false;
+    }
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);
-        return RouteMouse(*w, me, me->position().toPoint(), false, result);
+        return RouteMouse(*w, link, me, ToWindow(*w, link, me->position().toPoint()), false,
+                          result);
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        return RouteKey(*w, static_cast<QKeyEvent*>(e), result);
+        return RouteKey(*w, link, static_cast<QKeyEvent*>(e), result);
     case QEvent::Paint: {
         bool called = false;
         RoutePaint(*w, static_cast<QPaintEvent*>(e), &called);
@@ -338,7 +397,11 @@ bool RouteEvent(WindowLink* link, QEvent* e, bool* result) {
         return true;
     }
     case QEvent::Close:
-        // Closing is the procedures' decision: the window manager's close button asks.
+        // Closing a window of the desktop is the procedures' decision: the window manager's
+        // close button asks. Popups (menus) close as Qt closes them.
+        if (w->parent != HWND_DESKTOP) {
+            return false;
+        }
         e->ignore();
         {
             RouteScope scope;
@@ -348,10 +411,10 @@ bool RouteEvent(WindowLink* link, QEvent* e, bool* result) {
         return true;
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(e);
-        const POINTL pt = FromQtPoint(*w, ce->pos());
+        const POINTL pt = FromQtPoint(*w, ToWindow(*w, link, ce->pos()));
         bool called = false;
         bool base = false;
-        Dispatch(*w, WM_CONTEXTMENU,
+        Dispatch(*w, link, WM_CONTEXTMENU,
                  MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)),
                  MPFROM2SHORT(0, ce->reason() == QContextMenuEvent::Keyboard ? TRUE : FALSE), e,
                  false, &called, &base);
@@ -399,7 +462,7 @@ bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* e, bool* re
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);
-        return RouteMouse(*w, me, viewport->mapTo(w->widget, me->position().toPoint()), true,
+        return RouteMouse(*w, link, me, viewport->mapTo(w->widget, me->position().toPoint()), true,
                           result);
     }
     case QEvent::DragEnter:

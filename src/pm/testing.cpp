@@ -2,10 +2,13 @@
 
 #include "pm/testing.h"
 
+#include "pm/container.h"
 #include "pm/detail/core.h"
 #include "pm/detail/drag.h"
 #include "pm/detail/input.h"
+#include "pm/detail/menu.h"
 #include "pm/detail/paint.h"
+#include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
@@ -21,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -78,8 +82,12 @@ QWidget* KeyTarget(HWND hwnd) {
     if (target->focusPolicy() == Qt::NoFocus) {
         QWidget* f = target->window()->focusWidget();
         if (f != nullptr && (f == target || target->isAncestorOf(f))) {
-            target = f;
+            return f;
         }
+    }
+    // A control made of parts hands the keyboard to the part that shows (a container's view).
+    while (target->focusProxy() != nullptr) {
+        target = target->focusProxy();
     }
     return target;
 }
@@ -237,6 +245,22 @@ void AnswerTrack(std::function<void()> script) {
     g_answers.push_back(std::move(a));
 }
 
+void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::Menu;
+    a.mbid = id;
+    a.popupSeen = seen;
+    g_answers.push_back(std::move(a));
+}
+
+void DismissPopupMenu(PopupMenuSeen* seen) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::Menu;
+    a.cancel = true;
+    a.popupSeen = seen;
+    g_answers.push_back(std::move(a));
+}
+
 std::size_t PendingAnswers() {
     return g_answers.size();
 }
@@ -362,6 +386,110 @@ void ContextMenuKey(HWND hwnd) {
         QContextMenuEvent e(QContextMenuEvent::Keyboard, local, target->mapToGlobal(local));
         QCoreApplication::sendEvent(target, &e);
     }
+}
+
+namespace {
+
+bool ChooseInBar(HWND bar, const std::vector<MenuStep>& path) {
+    RECTL r;
+    if (path.empty() || !path[0].action->isEnabled() || !BarItemRect(bar, path[0].action, &r)) {
+        return false;
+    }
+    Click(bar, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    bool chosen = true;
+    if (path.size() > 1) {
+        chosen = ChooseAlong(path, 1);
+        if (!chosen) {
+            WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
+        }
+    }
+    RunUntilIdle();
+    return chosen;
+}
+
+} // namespace
+
+bool ChooseMenuItem(HWND frame, ULONG id) {
+    const HWND bar = WinWindowFromID(frame, FID_MENU);
+    std::vector<MenuStep> path;
+    if (!IsMenuWindow(bar) || !MenuPathToId(bar, static_cast<USHORT>(id), &path)) {
+        return false;
+    }
+    return ChooseInBar(bar, path);
+}
+
+bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
+    const HWND bar = WinWindowFromID(frame, FID_MENU);
+    std::vector<MenuStep> path;
+    if (!IsMenuWindow(bar) || !MenuPathToTexts(bar, texts, &path)) {
+        return false;
+    }
+    return ChooseInBar(bar, path);
+}
+
+namespace {
+
+// Does what a user does at the centre of the record's cell, once it shows.
+template <class Act>
+bool AtCell(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, Act act) {
+    RECTL r;
+    if (!ContainerCellRect(cnr, record, column, &r)) {
+        return false;
+    }
+    act((r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    RunUntilIdle();
+    return true;
+}
+
+} // namespace
+
+bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, int button) {
+    return AtCell(cnr, record, column, [cnr, button](LONG x, LONG y) { Click(cnr, x, y, button); });
+}
+
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
+    return AtCell(cnr, record, column, [cnr](LONG x, LONG y) { DoubleClick(cnr, x, y); });
+}
+
+bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column) {
+    return AtCell(cnr, record, column, [cnr](LONG x, LONG y) { RightClick(cnr, x, y); });
+}
+
+bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,
+                 bool commit) {
+    if (!ClickRecord(cnr, record, column)) {
+        return false;
+    }
+    PressKey(cnr, VK_F2);
+    const HWND edit = WinWindowFromID(cnr, CID_MLE);
+    if (edit == NULLHANDLE) {
+        return false;
+    }
+    TypeText(edit, text);
+    PressKey(edit, commit ? VK_NEWLINE : VK_ESC);
+    RunUntilIdle();
+    return true;
+}
+
+void Wheel(HWND hwnd, LONG x, LONG y, int notches) {
+    const Target t = MouseTarget(hwnd, x, y);
+    if (t.widget == nullptr) {
+        return;
+    }
+    QWheelEvent e(QPointF(t.local), QPointF(t.global), QPoint(), QPoint(0, notches * 120),
+                  g_buttons, QApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(t.widget, &e);
+    RunUntilIdle();
+}
+
+bool SelectTab(HWND notebook, ULONG pageId) {
+    RECTL r;
+    if (!NotebookTabRect(notebook, pageId, &r)) {
+        return false;
+    }
+    Click(notebook, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    RunUntilIdle();
+    return true;
 }
 
 bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files) {

@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+struct RECORDCORE;
+struct FIELDINFO;
+
 namespace pmtest {
 
 // Runs body with the desktop (the Qt application) alive; what body returns is the result.
@@ -73,6 +76,50 @@ void ContextMenuKey(HWND hwnd);
 // Drags files (full names) over the point and drops them there if the window under it
 // accepts them: DM_DRAGOVER, then DM_DROP. Gives whether the drop was accepted.
 bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files);
+
+// --- menus and accelerator keys ----------------------------------------------------------
+
+// Chooses the item with the id in the frame's menu bar (FID_MENU) as a user does: a click on
+// the bar opens its menu, the keyboard goes down the submenus and chooses the item. The
+// WM_COMMAND it posts has been dispatched when this returns. False when the bar has no such
+// item or it cannot be chosen (disabled, a gap).
+bool ChooseMenuItem(HWND frame, ULONG id);
+// The same along the items' texts as the template gives them ("~File", "~Recent files").
+bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts);
+
+struct PopupMenuSeen {
+    HWND menu = NULLHANDLE;
+    HWND owner = NULLHANDLE;
+    POINTL position{0, 0}; // the menu's lower left corner on the desktop
+    int count = 0;         // how many popup menus were answered through this record
+};
+// The next popup menu (WinPopupMenu) chooses the item with the id, through its submenus, as a
+// user does with the keyboard; what it showed is recorded in *seen when given.
+void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen = nullptr);
+void DismissPopupMenu(PopupMenuSeen* seen = nullptr);
+// Accelerators are keys: PressChar(window, 'w', KC_CTRL), PressKey(window, VK_F5).
+
+// --- containers --------------------------------------------------------------------------
+
+// A click on a record's cell (column null: the record's icon and text, or in the details view
+// its first column), scrolled into view first as a user would. False when the record or the
+// column does not show.
+bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr,
+                 int button = 1);
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
+// The second button, then the context-menu request it makes.
+bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
+// In-place editing: a click on the cell, F2, the text typed over the old one, then Enter (or
+// Escape when commit is false). False when no edit window opened.
+bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,
+                 bool commit = true);
+// The mouse wheel over a point of the window: notches away from the user scroll up.
+void Wheel(HWND hwnd, LONG x, LONG y, int notches);
+
+// --- notebooks ---------------------------------------------------------------------------
+
+// Clicks the tab of the page; false when the notebook has no such page or its tab is not shown.
+bool SelectTab(HWND notebook, ULONG pageId);
 
 // Lets everything waiting run: posted messages, Qt events, expired timers.
 void RunUntilIdle();

@@ -4,3 +4,4 @@
 void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
+void RegisterMenuBarResources();

@@ -6,4 +6,5 @@ void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
     RegisterStringResources();
+    RegisterMenuBarResources();
 }

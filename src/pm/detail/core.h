@@ -38,6 +38,9 @@ public:
 
 // Routes the events of a widget through its window's procedures. Returns false for events
 // that are not routed (the caller then runs Qt's handling), else true with *result set.
+// A widget inside a window's widget may be a part of that window (its link's hwnd is the
+// window's): its input and focus then go through the window's procedures, with Qt's handling
+// of the part behind RunQtBase, while it paints and sizes as its Qt class does.
 bool RouteEvent(WindowLink* link, QEvent* event, bool* result);
 bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* event, bool* result);
 
@@ -107,6 +110,7 @@ struct Window {
     HPOINTER pointer = NULLHANDLE;   // set by WinSetPointer while the mouse is over it
     ULONG frameFlags = 0;            // FCF_* of a frame
     HWND focusSave = NULLHANDLE;
+    LHANDLE accel = NULLHANDLE; // the accelerator table of a frame
 };
 
 extern HandleTable<Window, kWindowHandle> g_windows;
@@ -148,7 +152,7 @@ bool TakeMessage(QMSG* qmsg, HWND filter, ULONG first, ULONG last, bool remove);
 void StopTimersOf(HWND hwnd);
 void ForgetQueuedFor(HWND hwnd);
 
-enum class ModalKind { MessageBox, Dialog, FileDialog, Track };
+enum class ModalKind { MessageBox, Dialog, FileDialog, Track, Menu };
 
 // A nested loop of its own; posted messages and timers are dispatched while it runs.
 class ModalLoop {
@@ -193,6 +197,9 @@ QEvent* CurrentEvent(HWND hwnd, ULONG msg);
 using KeyFilter = bool (*)(HWND focus, MPARAM mp1, MPARAM mp2);
 void AddKeyFilter(KeyFilter filter);
 void RemoveKeyFilter(KeyFilter filter);
+// Asked (without acting) before Qt's own shortcuts see a key: a claim that returns true
+// keeps the key from them, so that the key filters get it.
+void AddKeyClaim(KeyFilter claim);
 // Called after a frame and its client exist, for the frame controls other modules make
 // (FCF_MENU, FCF_ACCELTABLE).
 using FrameControlHook = void (*)(HWND frame, ULONG frameFlags, HMODULE hmod, ULONG idResources);

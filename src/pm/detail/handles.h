@@ -21,6 +21,7 @@ enum HandleKind : ULONG {
     kBitmapHandle = 6,
     kEnumHandle = 7,
     kStringHandle = 8,
+    kAccelHandle = 9,
 };
 
 constexpr ULONG kIndexBits = 20;

@@ -15,6 +15,7 @@ struct ScriptedAnswer {
     ModalKind kind = ModalKind::Dialog;
     ULONG mbid = 0;
     pmtest::MessageBoxSeen* seen = nullptr;
+    pmtest::PopupMenuSeen* popupSeen = nullptr;
     std::function<void(HWND)> dialog;
     std::string fileName; // or the message box's screenshot
     bool cancel = false;
