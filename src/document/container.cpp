@@ -47,18 +47,29 @@ void CopyTexts(const ContainerRecord& from, ContainerRecord& to) {
     }
 }
 
-// Fills a record from an `Item` (absent attributes count as empty). Icons already loaded
-// for this page are taken from `icons`, so that a path shared by many records is tried once.
-void FillRecord(ContainerRecord& r, const TDOMNode* item, HPOINTER defaultIcon,
-                std::unordered_map<std::string, HPOINTER>& icons) {
-    r.core.pszIcon = NewRecordText(ReadItemField(item, FieldDescription));
-    const std::string path = ReadItemField(item, FieldIcon);
+// Icons already tried for a page, by path; NULLHANDLE for a path that gave none.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+        return std::hash<std::string_view>{}(path);
+    }
+};
+using IconCache = std::unordered_map<std::string, HPOINTER, PathHash, std::equal_to<>>;
+
+// Fills a record from an `Item`'s fields (absent attributes count as empty). A path shared by
+// many records is tried once.
+void FillRecord(ContainerRecord& r, const ItemFieldViews& item, HPOINTER defaultIcon,
+                IconCache& icons) {
+    r.core.pszIcon = NewRecordText(item.field[FieldDescription]);
+    const std::string_view path = item.field[FieldIcon];
     HPOINTER icon = defaultIcon;
     if (!path.empty()) {
-        auto [it, fresh] = icons.try_emplace(path, NULLHANDLE);
-        if (fresh) {
+        auto it = icons.find(path);
+        if (it == icons.end()) {
+            const std::string name(path);
             HPOINTER loaded = NULLHANDLE;
-            it->second = LoadRecordIcon(path.c_str(), &loaded) ? loaded : NULLHANDLE;
+            it = icons.emplace(name, LoadRecordIcon(name.c_str(), &loaded) ? loaded : NULLHANDLE)
+                     .first;
         }
         if (it->second != NULLHANDLE) {
             icon = it->second;
@@ -67,9 +78,9 @@ void FillRecord(ContainerRecord& r, const TDOMNode* item, HPOINTER defaultIcon,
     }
     r.SetIcon(icon);
     for (std::int32_t field = FieldUser; field <= kFieldCount; ++field) {
-        r.text[field] = NewRecordText(ReadItemField(item, field));
+        r.text[field] = NewRecordText(item.field[field]);
     }
-    r.expiryCheck = ReadExpireCheck(item) ? 1 : 0;
+    r.expiryCheck = item.expiryCheck ? 1 : 0;
     r.mask = const_cast<PSZ>(kPasswordMask);
 }
 
@@ -130,12 +141,15 @@ void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
         return;
     }
     const HPOINTER defaultIcon = DefaultRecordIcon();
-    std::unordered_map<std::string, HPOINTER> icons;
+    const std::string today = TodayText();
+    IconCache icons;
+    ItemFieldViews fields;
     ContainerRecord* r = first;
     ULONG filled = 0;
     for (const TDOMNode* item = FirstItemNode(page); item != nullptr && r != nullptr;
          item = item->NextSibling()) {
-        FillRecord(*r, item, defaultIcon, icons);
+        ReadItemFields(item, today, fields);
+        FillRecord(*r, fields, defaultIcon, icons);
         ++filled;
         r = AsRecord(r->core.preccNextRecord);
     }
