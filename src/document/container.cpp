@@ -1,9 +1,11 @@
 #include "document/container.h"
 
+#include "base/wipe.h"
 #include "document/columns.h"
 #include "document/xmldoc.h"
 #include "pm/win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -317,8 +319,39 @@ void ContainerClass::InvalidateRecords() const {
 }
 
 void ContainerClass::Sort(LONG sortField) {
-    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(CompareRecords)),
-               MPFROMP(&sortField));
+    if (sortField < FieldIcon || sortField > kFieldCount) {
+        return;
+    }
+    // The order CompareRecords gives, worked out on copies of the keys kept side by side
+    // (comparing the records' own texts, spread over the heap, is several times slower),
+    // then handed to the container as each record's rank.
+    const std::vector<ContainerRecord*> records = Records();
+    std::vector<std::size_t> start(records.size() + 1);
+    std::string keys;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        start[i] = keys.size();
+        keys.append(records[i]->Field(sortField));
+        keys.push_back('\0');
+    }
+    start[records.size()] = keys.size();
+    std::vector<ULONG> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<ULONG>(i);
+    }
+    const char* base = keys.data();
+    std::stable_sort(order.begin(), order.end(), [&](ULONG a, ULONG b) {
+        return std::strcmp(base + start[a], base + start[b]) < 0; // unsigned bytes
+    });
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        records[order[rank]]->sortRank = static_cast<ULONG>(rank);
+    }
+    SecureWipe(keys); // they may be any field
+    auto byRank = [](PRECORDCORE a, PRECORDCORE b, PVOID) -> SHORT {
+        const ULONG ra = AsRecord(a)->sortRank;
+        const ULONG rb = AsRecord(b)->sortRank;
+        return ra < rb ? -1 : ra > rb ? 1 : 0;
+    };
+    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(+byRank)), MPVOID);
 }
 
 void ContainerClass::ToggleExpiryFilter() {
