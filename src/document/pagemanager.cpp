@@ -210,6 +210,9 @@ bool CvPageManegerClass::ImportFile(const std::string& name, const CellDef* page
 }
 
 void CvPageManegerClass::BuildTree(CvXMLDocClass& document) {
+    if (document.Tree() == nullptr) {
+        return; // the document makes a fresh tree before it asks
+    }
     for (const auto& page : pages_) {
         if (!page->IsPopulated()) {
             continue;
