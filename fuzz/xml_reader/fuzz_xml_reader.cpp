@@ -1,7 +1,8 @@
 // Any bytes must give a tree or an EXMLReadError; every other exception, crash, leak or hang
 // is a finding. The plain reader resolves predefined entities while it parses; a reader that
 // goes through the virtual resolution must come to the same tree or the same message. Trees
-// that come out are written back, to run the writer over odd shapes.
+// that come out are written back, to run the writer over odd shapes: the plain tree before
+// anything asks for its nodes, the other after, and both must give the same text.
 #include "base/stream.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -50,10 +52,23 @@ std::string Shape(const TDOMNode* root) {
     return out;
 }
 
+std::string Written(TXMLDocument* doc) {
+    TMemoryStream output;
+    WriteXMLStream(doc, output);
+    return std::string(static_cast<const char*>(output.Memory()), std::size_t(output.Size()));
+}
+
+// The shape and the written text, in the order `writeFirst` tells.
 template <class Parse>
-std::string Outcome(Parse parse) {
+std::string Outcome(Parse parse, bool writeFirst) {
     try {
-        return Shape(parse().get());
+        std::unique_ptr<TXMLDocument> doc = parse();
+        if (writeFirst) {
+            std::string written = Written(doc.get());
+            return Shape(doc.get()) + "\n" + written;
+        }
+        std::string shape = Shape(doc.get());
+        return shape + "\n" + Written(doc.get());
     } catch (const EXMLReadError& e) {
         return "error " + e.Message();
     }
@@ -70,16 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.SetPosition(0);
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    const std::string plain = Outcome([&input] {
-        std::unique_ptr<TXMLDocument> doc = ReadXMLStream(input);
-        TMemoryStream output;
-        WriteXMLStream(doc.get(), output);
-        return doc;
-    });
-    const std::string resolving = Outcome([&text] {
-        ResolvingReader reader(text.c_str(), "<Stream>");
-        return reader.ProcessXML();
-    });
+    const std::string plain = Outcome([&input] { return ReadXMLStream(input); }, true);
+    const std::string resolving = Outcome(
+        [&text] {
+            ResolvingReader reader(text.c_str(), "<Stream>");
+            return reader.ProcessXML();
+        },
+        false);
     if (plain != resolving) {
         std::abort();
     }

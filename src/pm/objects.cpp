@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainterPath>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <map>
 
 namespace detail {
@@ -99,12 +101,14 @@ QIcon StandardIcon(QStyle::StandardPixmap sp) {
     return QApplication::style()->standardIcon(sp);
 }
 
+// As tall as the desktop font rises above its baseline, so that a check mark fits a line of text.
 QPixmap MenuCheck() {
-    const int size = 16;
+    const int size = std::max(9, QFontMetrics(QApplication::font()).ascent());
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
     QPen pen(QApplication::palette().color(QPalette::Text), 2.2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);

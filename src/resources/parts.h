@@ -4,4 +4,5 @@
 void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
+void RegisterDialogResources();
 void RegisterMenuBarResources();

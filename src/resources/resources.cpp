@@ -6,5 +6,6 @@ void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
     RegisterStringResources();
+    RegisterDialogResources();
     RegisterMenuBarResources();
 }

@@ -2,8 +2,10 @@
 
 #include "base/wipe.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <sys/mman.h>
 
 namespace detail {
@@ -80,6 +82,29 @@ void* Arena::PopFree(std::size_t k) noexcept {
     return block;
 }
 
+void* Arena::Shrink(void* block, std::size_t old, std::size_t size) {
+    const std::size_t limit = kLists * granule_;
+    if (old > limit) {
+        if (size > limit) {
+            return block; // Free takes a large block back whole, by its header
+        }
+        void* small = Allocate(size, 1);
+        std::memcpy(small, block, size);
+        Free(block, old);
+        return small;
+    }
+    char* end = static_cast<char*>(block) + size;
+    if (static_cast<char*>(block) + old == cursor_) {
+        if (wipe_) {
+            SecureWipe(end, old - size);
+        }
+        cursor_ = end;
+    } else if (old != size) {
+        Free(end, old - size);
+    }
+    return block;
+}
+
 void Arena::Free(void* block, std::size_t size) noexcept {
     if (block == nullptr) {
         return;
@@ -113,31 +138,59 @@ void Arena::Free(void* block, std::size_t size) noexcept {
     free_[k] = block;
 }
 
-const std::string* NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
+WipedBuffer::WipedBuffer(std::size_t size) : size_(size) {
+    // Large texts get huge pages where the system has them: fewer faults on the first touch.
+    if (size >= kMaxChunk) {
+        size_ = (size + kMaxChunk - 1) & ~(kMaxChunk - 1);
+        data_ = static_cast<char*>(::operator new(size_, std::align_val_t(kMaxChunk)));
+        madvise(data_, size_, MADV_HUGEPAGE);
+    } else {
+        data_ = static_cast<char*>(::operator new(size_));
+    }
+}
+
+void WipedBuffer::Reset() noexcept {
+    if (data_ == nullptr) {
+        return;
+    }
+    SecureWipe(data_, size_);
+    if (size_ >= kMaxChunk) {
+        ::operator delete(data_, std::align_val_t(kMaxChunk));
+    } else {
+        ::operator delete(data_);
+    }
+    data_ = nullptr;
+    size_ = 0;
+}
+
+NameTable::Name NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
+    if (texts_.size() >= kMaxNames) {
+        throw std::length_error("XML document with too many names");
+    }
+    const auto id = std::uint32_t(texts_.size());
+    texts_.reserve(texts_.size() + 1);
     const std::string* added = &names_.emplace_back(name);
-    slots_[slot] = added;
-    hashes_[slot] = hash;
+    texts_.push_back(added);
+    slots_[slot] = Slot{added, hash, id};
+    longest_ = std::max(longest_, name.size());
     ++used_;
-    return added;
+    return {added, id};
 }
 
 void NameTable::Grow() {
     const std::size_t size = slots_.empty() ? 32 : slots_.size() * 2;
-    std::vector<const std::string*> slots(size, nullptr);
-    std::vector<std::uint32_t> hashes(size, 0);
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i] == nullptr) {
+    std::vector<Slot> slots(size);
+    for (const Slot& slot : slots_) {
+        if (slot.text == nullptr) {
             continue;
         }
-        std::size_t j = hashes_[i] & (size - 1);
-        while (slots[j] != nullptr) {
+        std::size_t j = slot.hash & (size - 1);
+        while (slots[j].text != nullptr) {
             j = (j + 1) & (size - 1);
         }
-        slots[j] = slots_[i];
-        hashes[j] = hashes_[i];
+        slots[j] = slot;
     }
     slots_.swap(slots);
-    hashes_.swap(hashes);
 }
 
 } // namespace detail

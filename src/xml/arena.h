@@ -44,6 +44,9 @@ public:
         return AllocateSlow(size, align);
     }
     void Free(void* block, std::size_t size) noexcept;
+    // The block cut to its first `size` bytes (not zero), to be freed with that size from now on;
+    // it may move.
+    void* Shrink(void* block, std::size_t old, std::size_t size);
 
 private:
     static constexpr std::size_t kLists = 64;
@@ -73,28 +76,115 @@ private:
     void* free_[kLists] = {};
 };
 
+// A block of bytes wiped before it is released: the reader's copy of its input, which the
+// document keeps so that values can stay where the text held them.
+class WipedBuffer {
+public:
+    WipedBuffer() noexcept = default;
+    explicit WipedBuffer(std::size_t size);
+    ~WipedBuffer() { Reset(); }
+    WipedBuffer(WipedBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    WipedBuffer& operator=(WipedBuffer&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    char* Data() const noexcept { return data_; }
+    std::size_t Size() const noexcept { return size_; }
+    void Reset() noexcept;
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Whether n bytes (at most 16) at a and b are equal, without a library call: names are short.
+// Reads nothing outside the n bytes of either side.
+inline bool SameShortBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 // Element, attribute and entity names of one document, each stored once, so that nodes carry a
-// pointer and equal names are equal pointers.
+// pointer and equal names are equal pointers. Each name also has a small number, its id.
 class NameTable {
 public:
-    const std::string* Intern(std::string_view name) {
+    struct Name {
+        const std::string* text;
+        std::uint32_t id;
+    };
+    // Ids stay below this.
+    static constexpr std::uint32_t kMaxNames = 0x7FFFFFFF;
+
+    Name InternName(std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size()) {
             Grow();
         }
         const std::uint32_t hash = Hash(name);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::string* entry = slots_[i];
-            if (entry == nullptr) {
+            const Slot& slot = slots_[i];
+            if (slot.text == nullptr) {
                 return Add(i, name, hash);
             }
-            if (hashes_[i] == hash && Same(*entry, name)) {
-                return entry;
+            if (slot.hash == hash && Same(*slot.text, name)) {
+                return {slot.text, slot.id};
+            }
+        }
+    }
+    const std::string* Intern(std::string_view name) { return InternName(name).text; }
+    std::size_t Longest() const noexcept { return longest_; }
+    // The name with that id, which must have been given out.
+    const std::string* Text(std::uint32_t id) const noexcept { return texts_[id]; }
+    // The id of a name already in the table; false when it is not.
+    bool Find(std::string_view name, std::uint32_t& id) const noexcept {
+        if (slots_.empty()) {
+            return false;
+        }
+        const std::uint32_t hash = Hash(name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.text == nullptr) {
+                return false;
+            }
+            if (slot.hash == hash && Same(*slot.text, name)) {
+                id = slot.id;
+                return true;
             }
         }
     }
 
 private:
+    struct Slot {
+        const std::string* text = nullptr;
+        std::uint32_t hash = 0;
+        std::uint32_t id = 0;
+    };
+
     // From the length and the first and last bytes, without a loop: names are short, and the
     // reader looks one up for every element and attribute.
     static std::uint32_t Hash(std::string_view name) noexcept {
@@ -121,16 +211,21 @@ private:
         return std::uint32_t(h ^ (h >> 32));
     }
     static bool Same(const std::string& entry, std::string_view name) noexcept {
-        return entry.size() == name.size() &&
-               std::memcmp(entry.data(), name.data(), name.size()) == 0;
+        const std::size_t n = name.size();
+        if (entry.size() != n) {
+            return false;
+        }
+        return n <= 16 ? SameShortBytes(entry.data(), name.data(), n)
+                       : std::memcmp(entry.data(), name.data(), n) == 0;
     }
-    const std::string* Add(std::size_t slot, std::string_view name, std::uint32_t hash);
+    Name Add(std::size_t slot, std::string_view name, std::uint32_t hash);
     void Grow();
 
     std::deque<std::string> names_;
-    std::vector<const std::string*> slots_;
-    std::vector<std::uint32_t> hashes_;
+    std::vector<const std::string*> texts_;
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
+    std::size_t longest_ = 0;
 };
 
 } // namespace detail

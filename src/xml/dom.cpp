@@ -1,5 +1,7 @@
 #include "xml/dom.h"
 
+#include "base/wipe.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -25,8 +27,12 @@ std::string ClassNameOf(const TDOMNode* node) {
     return name;
 }
 
+bool SameName(const std::string& a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
 bool SameName(const TDOMNode* node, std::string_view name) noexcept {
-    return node->NodeName() == name;
+    return SameName(node->NodeName(), name);
 }
 
 // Copies the subtree below `source` under `copy`, one shallow clone per node, without
@@ -101,6 +107,10 @@ void NodeAccess::Assign(TDOMDocument* owner, Value& v, std::string_view text) {
         v.size = size;
         return;
     }
+    if (size == 0) {
+        Release(owner, v); // a view
+        return;
+    }
     // The first value of a node is kept at its exact size: most are never changed.
     const std::uint32_t cap = v.capacity == 0 ? size : GrownCapacity(0, size);
     auto* data = static_cast<char*>(owner->values_.Allocate(cap, 1));
@@ -142,8 +152,91 @@ void NodeAccess::Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::
 void NodeAccess::Release(TDOMDocument* owner, Value& v) noexcept {
     if (v.capacity != 0) {
         owner->values_.Free(v.data, v.capacity);
+    } else if (v.size != 0 && owner->wipe_views_) {
+        // A view: its bytes in the kept input are wiped like a freed value.
+        SecureWipe(v.data, v.size);
     }
     v = Value();
+}
+
+// ---- packed attributes
+
+void NodeAccess::SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    auto* packed = static_cast<PackedAttribute*>(
+        e->owner_->nodes_.Allocate(count * sizeof(PackedAttribute), alignof(PackedAttribute)));
+    std::memcpy(static_cast<void*>(packed), attrs, count * sizeof(PackedAttribute));
+    e->packed_ = packed;
+    e->packed_count_ = count;
+}
+
+PackedAttribute NodeAccess::Pack(TDOMDocument* doc, std::uint32_t name, Value value) {
+    PackedAttribute packed;
+    packed.name = name;
+    if (value.capacity != 0 && value.size == 0) {
+        Release(doc, value);
+    } else if (value.capacity != 0) {
+        // Owned values are kept at their size, which is all a packed attribute records.
+        value.data =
+            static_cast<char*>(doc->values_.Shrink(value.data, value.capacity, value.size));
+        packed.name |= PackedAttribute::kOwned;
+    }
+    packed.data = value.data;
+    packed.size = value.size;
+    return packed;
+}
+
+TDOMAttr* NodeAccess::MakeAttribute(TDOMDocument* doc, const std::string* name, Value value) {
+    TDOMAttr* attr = doc->NewNode<TDOMAttr>(name);
+    if (value.size != 0) {
+        TDOMText* text;
+        try {
+            text = doc->NewNode<TDOMText>();
+        } catch (...) {
+            Destroy(attr);
+            throw;
+        }
+        text->value_ = value;
+        LinkLast(attr, text);
+    }
+    return attr;
+}
+
+void NodeAccess::Unpack(const TDOMElement* e) {
+    PackedAttribute* packed = e->packed_;
+    const std::uint32_t count = e->packed_count_;
+    TDOMDocument* doc = e->owner_;
+    TDOMNode** items = AllocateItems(doc, count);
+    std::uint32_t made = 0;
+    try {
+        for (; made < count; ++made) {
+            items[made] =
+                MakeAttribute(doc, doc->names_.Text(packed[made].NameId()), packed[made].ToValue());
+        }
+    } catch (...) {
+        // The values still belong to the packed attributes.
+        for (std::uint32_t i = 0; i < made; ++i) {
+            if (TDOMNode* text = First(items[i])) {
+                text->value_ = Value();
+            }
+            Destroy(items[i]);
+        }
+        FreeItems(doc, items, count);
+        throw;
+    }
+    TDOMNamedNodeMap& map = e->attributes_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        static_cast<TDOMAttr*>(items[i])->map_ = &map;
+    }
+    map.items_ = items;
+    map.count_ = map.capacity_ = count;
+    FreePacked(doc, packed, count);
+    e->written_ = nullptr;
+    e->written_size_ = 0;
+    e->packed_ = nullptr;
+    e->packed_count_ = 0;
 }
 
 // ---- links
@@ -183,6 +276,11 @@ TDOMNode** NodeAccess::AllocateItems(TDOMDocument* doc, std::uint32_t count) {
 
 void NodeAccess::FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept {
     doc->nodes_.Free(items, count * sizeof(TDOMNode*));
+}
+
+void NodeAccess::FreePacked(TDOMDocument* doc, PackedAttribute* attrs,
+                            std::uint32_t count) noexcept {
+    doc->nodes_.Free(attrs, count * sizeof(PackedAttribute));
 }
 
 void NodeAccess::AssignAttributes(TDOMElement* e, TDOMNode* const* attrs, std::uint32_t count) {
@@ -533,15 +631,43 @@ TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
 
 // ---- TDOMElement
 
-TDOMNamedNodeMap* TDOMElement::Attributes() const {
-    return &attributes_;
+TDOMElement::~TDOMElement() {
+    for (std::uint32_t i = 0; i < packed_count_; ++i) {
+        detail::Value value = packed_[i].ToValue();
+        NodeAccess::Release(OwnerDocument(), value);
+    }
+    if (packed_ != nullptr) {
+        NodeAccess::FreePacked(OwnerDocument(), packed_, packed_count_);
+    }
 }
 
-TDOMAttr* TDOMElement::GetAttributeNode(std::string_view name) const noexcept {
-    return static_cast<TDOMAttr*>(attributes_.GetNamedItem(name));
+TDOMNamedNodeMap& TDOMElement::Map() const {
+    if (packed_ != nullptr) {
+        NodeAccess::Unpack(this);
+    }
+    return attributes_;
+}
+
+TDOMNamedNodeMap* TDOMElement::Attributes() const {
+    return &Map();
+}
+
+TDOMAttr* TDOMElement::GetAttributeNode(std::string_view name) const {
+    return static_cast<TDOMAttr*>(Map().GetNamedItem(name));
 }
 
 std::string TDOMElement::GetAttribute(std::string_view name) const {
+    if (packed_ != nullptr) {
+        std::uint32_t id = 0;
+        if (NodeAccess::FindName(OwnerDocument(), name, id)) {
+            for (std::uint32_t i = 0; i < packed_count_; ++i) {
+                if (packed_[i].NameId() == id) {
+                    return std::string(packed_[i].View());
+                }
+            }
+        }
+        return std::string();
+    }
     const TDOMAttr* attr = GetAttributeNode(name);
     return attr != nullptr ? attr->NodeValue() : std::string();
 }
@@ -562,10 +688,11 @@ void TDOMElement::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 TDOMNode* TDOMElement::CloneNode(bool deep, TDOMDocument* owner) {
+    const TDOMNamedNodeMap& attributes = Map();
     TDOMElement* copy = NodeAccess::NewElement(owner, NodeAccess::Intern(owner, NodeName()));
     try {
-        for (std::uint32_t i = 0; i < attributes_.Length(); ++i) {
-            TDOMNode* attr = attributes_.Item(i)->CloneNode(true, owner);
+        for (std::uint32_t i = 0; i < attributes.Length(); ++i) {
+            TDOMNode* attr = attributes.Item(i)->CloneNode(true, owner);
             copy->attributes_.SetNamedItem(attr);
         }
         if (deep) {

@@ -99,12 +99,31 @@ class NodeKey {
 // writer can copy values in whole blocks.
 inline constexpr std::size_t kValueReadSlack = 32;
 
-// A byte string kept in the owning document's value arena.
+// A byte string kept in the owning document's value arena, or, with no capacity, a view into
+// the reader's input that the document keeps (see TDOMDocument).
 struct Value {
     char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
     std::string_view View() const noexcept { return {data, size}; }
+};
+
+// An attribute as the reader found it: its name and the value of its one text child (none when
+// the value is empty). Elements from the reader keep their attributes so until someone asks
+// for the attribute nodes, which are then made once, exactly as the reader would have made
+// them: most trees are only read through GetAttribute and written.
+struct PackedAttribute {
+    static constexpr std::uint32_t kOwned = 0x80000000u;
+    // A view into the kept input, or, with kOwned, bytes of the value arena of exactly `size`.
+    char* data = nullptr;
+    std::uint32_t size = 0;
+    // The name's id in the document's name table, and kOwned.
+    std::uint32_t name = 0;
+
+    std::uint32_t NameId() const noexcept { return name & ~kOwned; }
+    std::string_view View() const noexcept { return {data, size}; }
+    // The value as a text node holds it.
+    Value ToValue() const noexcept { return Value{data, size, (name & kOwned) ? size : 0}; }
 };
 
 // Bits of a node's flags.
@@ -315,6 +334,7 @@ class TDOMElement : public TDOMNode_WithChildren {
 public:
     TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ELEMENT_NODE, name), attributes_(owner) {}
+    ~TDOMElement() override;
 
     TDOMNamedNodeMap* Attributes() const override;
     using TDOMNode::CloneNode;
@@ -323,13 +343,21 @@ public:
     const std::string& TagName() const noexcept { return NodeName(); }
     // The value of the first attribute of that name; empty when there is none.
     std::string GetAttribute(std::string_view name) const;
-    TDOMAttr* GetAttributeNode(std::string_view name) const noexcept;
+    TDOMAttr* GetAttributeNode(std::string_view name) const;
     // Rewrites the attribute of that name in its place, or appends a new one.
     void SetAttribute(std::string_view name, std::string_view value);
 
 private:
     friend struct detail::NodeAccess;
+    // The map, with the packed attributes made into nodes first.
+    TDOMNamedNodeMap& Map() const;
+
     mutable TDOMNamedNodeMap attributes_;
+    mutable detail::PackedAttribute* packed_ = nullptr;
+    mutable std::uint32_t packed_count_ = 0;
+    // With packed attributes: their text in the kept input, when it is exactly the writer's.
+    mutable std::uint32_t written_size_ = 0;
+    mutable const char* written_ = nullptr;
 };
 
 class TDOMEntityReference : public TDOMNode_WithChildren {
@@ -411,8 +439,12 @@ private:
     detail::Arena nodes_{8, false};
     detail::Arena values_{16, true, detail::kValueReadSlack};
     detail::NameTable names_;
+    // The reader's input, when values are views into it; wiped with the document.
+    detail::WipedBuffer input_;
     TDOMDocumentType* doctype_ = nullptr;
     std::size_t live_nodes_ = 0;
+    // Off while the reader parses: it counts lines in the input for its messages.
+    bool wipe_views_ = true;
 };
 
 class TXMLDocument : public TDOMDocument {
@@ -486,9 +518,42 @@ struct NodeAccess {
     }
     static std::string_view ValueOf(const TDOMNode* n) noexcept { return n->value_.View(); }
     static const std::string* NameOf(const TDOMNode* n) noexcept { return n->name_; }
-    static const TDOMNamedNodeMap& AttributesOf(const TDOMElement* e) noexcept {
-        return e->attributes_;
+    // The attribute map with packed attributes made into nodes.
+    static const TDOMNamedNodeMap& AttributesOf(const TDOMElement* e) { return e->Map(); }
+    // Packed attributes, none once they are nodes.
+    static const PackedAttribute* Packed(const TDOMElement* e) noexcept { return e->packed_; }
+    // A packed attribute of that name and value, which passes into it.
+    static PackedAttribute Pack(TDOMDocument* doc, std::uint32_t name, Value value);
+    static const std::string& NameText(const TDOMDocument* doc, std::uint32_t id) noexcept {
+        return *doc->names_.Text(id);
     }
+    static NameTable::Name InternName(TDOMDocument* doc, std::string_view name) {
+        return doc->names_.InternName(name);
+    }
+    static std::size_t LongestName(const TDOMDocument* doc) noexcept {
+        return doc->names_.Longest();
+    }
+    static bool FindName(const TDOMDocument* doc, std::string_view name, std::uint32_t& id) {
+        return doc->names_.Find(name, id);
+    }
+    static std::uint32_t PackedCount(const TDOMElement* e) noexcept { return e->packed_count_; }
+    static void SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::uint32_t count);
+    // The text the writer would make of the packed attributes, as the input holds it: a space
+    // before each, its name, "=" and its value escaped in double quotes. It stays valid while
+    // the attributes are packed, as nothing can change them or their views then.
+    static void SetWrittenText(TDOMElement* e, std::string_view text) noexcept {
+        if (text.size() <= 0xFFFFFFFFu) {
+            e->written_ = text.data();
+            e->written_size_ = std::uint32_t(text.size());
+        }
+    }
+    static std::string_view WrittenText(const TDOMElement* e) noexcept {
+        return {e->written_, e->written_size_};
+    }
+    // Makes the packed attributes into attribute nodes with their text children.
+    static void Unpack(const TDOMElement* e);
+    // An attribute node holding the value as its one text child (none when empty).
+    static TDOMAttr* MakeAttribute(TDOMDocument* doc, const std::string* name, Value value);
     static TDOMNode* const* Items(const TDOMNamedNodeMap& m) noexcept { return m.items_; }
 
     static const std::string* Intern(TDOMDocument* doc, std::string_view name) {
@@ -497,6 +562,21 @@ struct NodeAccess {
     static void Assign(TDOMDocument* owner, Value& v, std::string_view text);
     static void Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::string_view text);
     static void Release(TDOMDocument* owner, Value& v) noexcept;
+    // Takes the value out of a node, which is left without one.
+    static Value TakeValue(TDOMNode* n) noexcept {
+        const Value v = n->value_;
+        n->value_ = Value();
+        return v;
+    }
+    static void PutValue(TDOMNode* n, Value v) noexcept { n->value_ = v; }
+    // The input that views point into, kept by the document from now on.
+    static void AdoptInput(TDOMDocument* doc, WipedBuffer input) noexcept {
+        doc->input_ = std::move(input);
+    }
+    static bool OwnsInput(const TDOMDocument* doc, const char* text) noexcept {
+        return doc->input_.Data() == text && text != nullptr;
+    }
+    static void WipeViews(TDOMDocument* doc, bool on) noexcept { doc->wipe_views_ = on; }
     static void SetValue(TDOMNode* n, std::string_view text) { Assign(n->owner_, n->value_, text); }
     static void AppendValue(TDOMNode* n, std::string_view text) {
         Insert(n->owner_, n->value_, n->value_.size, text);
@@ -509,12 +589,37 @@ struct NodeAccess {
 
     static TDOMNode** AllocateItems(TDOMDocument* doc, std::uint32_t count);
     static void FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept;
+    static void FreePacked(TDOMDocument* doc, PackedAttribute* attrs, std::uint32_t count) noexcept;
     static void ClearMap(TDOMNamedNodeMap& m) noexcept { m.count_ = 0; }
 
     // Makes nodes without looking the name up again.
     static TDOMElement* NewElement(TDOMDocument* doc, const std::string* name);
     static TDOMAttr* NewAttribute(TDOMDocument* doc, const std::string* name);
     static TDOMText* NewText(TDOMDocument* doc, std::string_view text);
+    // A text whose value is a view of bytes the document keeps.
+    static TDOMText* NewViewText(TDOMDocument* doc, std::string_view text);
+    static Value ViewOf(std::string_view text) noexcept {
+        Value v;
+        if (!text.empty()) {
+            v.data = const_cast<char*>(text.data());
+            v.size = std::uint32_t(text.size());
+        }
+        return v;
+    }
+    // Room for a value of up to `capacity` bytes, which the caller fills and sizes.
+    static Value NewValueRoom(TDOMDocument* doc, std::uint32_t capacity) {
+        Value v;
+        if (capacity != 0) {
+            v.data = static_cast<char*>(doc->values_.Allocate(capacity, 1));
+            v.capacity = capacity;
+        }
+        return v;
+    }
+    static Value CopyOf(TDOMDocument* doc, std::string_view text) {
+        Value v;
+        InitValue(doc, v, text);
+        return v;
+    }
     // Gives an empty value its first text, at exactly its size.
     static void InitValue(TDOMDocument* owner, Value& v, std::string_view text);
     [[noreturn]] static void TooLong();
@@ -588,6 +693,15 @@ inline void NodeAccess::InitValue(TDOMDocument* owner, Value& v, std::string_vie
 inline TDOMText* NodeAccess::NewText(TDOMDocument* doc, std::string_view text) {
     TDOMText* node = doc->NewNode<TDOMText>();
     InitValue(doc, node->value_, text);
+    return node;
+}
+
+inline TDOMText* NodeAccess::NewViewText(TDOMDocument* doc, std::string_view text) {
+    if (text.size() > 0xFFFFFFFFu) {
+        TooLong();
+    }
+    TDOMText* node = doc->NewNode<TDOMText>();
+    node->value_ = ViewOf(text);
     return node;
 }
 

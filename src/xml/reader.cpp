@@ -3,7 +3,12 @@
 #include "base/text.h"
 #include "base/wipe.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
@@ -109,27 +114,44 @@ bool PredefinedCharacter(std::string_view name, char& c) noexcept {
     return true;
 }
 
-// The reader's input copy, wiped when released: it may be the deciphered text of a data file.
-class InputCopy {
-public:
-    explicit InputCopy(std::size_t size) : data_(new char[size + 1]), size_(size + 1) {}
-    ~InputCopy() { SecureWipe(data_.get(), size_); }
-    InputCopy(const InputCopy&) = delete;
-    InputCopy& operator=(const InputCopy&) = delete;
-    char* Data() noexcept { return data_.get(); }
+// Bytes that may be read behind the NUL of an input the reader owns: values are views into
+// it, and scans go in blocks.
+constexpr std::size_t kInputSlack = detail::kValueReadSlack;
 
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_;
-};
+// The first double quote (or apostrophe), "&" or NUL from `p` on, sixteen bytes per step; the
+// input must be readable sixteen bytes behind its NUL.
+#if defined(__SSE2__)
+const char* ScanAttributeValue(const char* p, char quote) noexcept {
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i nul = _mm_setzero_si128();
+    for (;; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)),
+                         _mm_cmpeq_epi8(block, nul))));
+        if (stops != 0) {
+            return p + std::countr_zero(stops);
+        }
+    }
+}
+#else
+const char* ScanAttributeValue(const char* p, char quote) noexcept {
+    while (*p != quote && *p != '&' && *p != 0) {
+        ++p;
+    }
+    return p;
+}
+#endif
 
 // The grammar of the reader, over one NUL-terminated text. Nesting is followed with the tree's
 // parent links rather than the call stack, so that no input can exhaust the stack.
 class Parser {
 public:
-    Parser(TXMLReader& reader, const char* text, TXMLReaderDocument* doc)
+    // `owned` says that the document keeps the text, with kInputSlack bytes behind its NUL.
+    Parser(TXMLReader& reader, const char* text, TXMLReaderDocument* doc, bool owned)
         : reader_(reader), start_(text), p_(text), doc_(doc),
-          resolve_inline_(typeid(reader) == typeid(TXMLReader)) {}
+          resolve_inline_(typeid(reader) == typeid(TXMLReader)), views_(owned && resolve_inline_) {}
 
     void Document() {
         if (TryLiteral("<?xml")) {
@@ -248,6 +270,40 @@ private:
 
     const std::string* Intern(std::string_view name) { return NodeAccess::Intern(doc_, name); }
 
+    // Names in a data file come in the same order again and again: after a given name (an
+    // element's parent's or an attribute's element's, or the attribute's before), the name
+    // that came the last time is tried first.
+    struct NameHint {
+        const std::string* after = nullptr;
+        detail::NameTable::Name next{};
+    };
+    using NameHints = std::array<NameHint, 64>;
+
+    // The name at the cursor when it is exactly `name` (short, in an input the reader owns);
+    // false with nothing consumed otherwise.
+    bool TryName(const std::string& name) noexcept {
+        const std::size_t n = name.size();
+        // Sixteen bytes lie behind the end of the input, so the comparison stays in it.
+        if (!views_ || n > 16 || !detail::SameShortBytes(p_, name.data(), n) ||
+            (ClassOf(p_[n]) & kNameChar)) {
+            return false;
+        }
+        p_ += n;
+        return true;
+    }
+
+    // NeedName, interned, trying the hint first.
+    detail::NameTable::Name HintedName(NameHints& hints, const std::string* after) {
+        NameHint& hint = hints[(reinterpret_cast<std::uintptr_t>(after) >> 4) % hints.size()];
+        if (hint.after == after && TryName(*hint.next.text)) {
+            return hint.next;
+        }
+        const detail::NameTable::Name name = NodeAccess::InternName(doc_, NeedName());
+        hint.after = after;
+        hint.next = name;
+        return name;
+    }
+
     // ---- building the tree
 
     // With the reader's own resolution of the predefined entities, the parse gives its result
@@ -259,9 +315,25 @@ private:
         if (join_next_) {
             NodeAccess::AppendValue(NodeAccess::Last(owner), text);
         } else {
-            NodeAccess::LinkLast(owner, NodeAccess::NewText(doc_, text));
+            NodeAccess::LinkLast(owner, NewText(text));
         }
         join_next_ = false;
+    }
+    // Values stay in the input when the document keeps it.
+    TDOMText* NewText(std::string_view text) {
+        return views_ ? NodeAccess::NewViewText(doc_, text) : NodeAccess::NewText(doc_, text);
+    }
+    detail::Value NewValue(std::string_view text) {
+        if (text.size() > 0xFFFFFFFFu) {
+            NodeAccess::TooLong();
+        }
+        return views_ ? NodeAccess::ViewOf(text) : NodeAccess::CopyOf(doc_, text);
+    }
+    template <class T>
+    T* NewCharacterData(std::string_view text) {
+        T* node = doc_->NewNode<T>();
+        NodeAccess::PutValue(node, NewValue(text));
+        return node;
     }
     void AddNode(TDOMNode* owner, TDOMNode* node) noexcept {
         NodeAccess::LinkLast(owner, node);
@@ -351,9 +423,7 @@ private:
         if (end == nullptr) {
             end = p_ + std::strlen(p_);
         }
-        TDOMComment* comment = doc_->NewNode<TDOMComment>();
-        NodeAccess::SetValue(comment, std::string_view(p_, std::size_t(end - p_)));
-        AddNode(owner, comment);
+        AddNode(owner, NewCharacterData<TDOMComment>(std::string_view(p_, std::size_t(end - p_))));
         p_ = end;
         NeedLiteral("-->");
         return true;
@@ -420,7 +490,7 @@ private:
                 continue;
             }
             NeedLiteral("</");
-            if (NeedName() != current->NodeName()) {
+            if (!TryName(current->NodeName()) && NeedName() != current->NodeName()) {
                 Fail("Unmatching element end tag");
             }
             SkipBlanks();
@@ -441,25 +511,275 @@ private:
             return nullptr;
         }
         ++p_;
-        std::string_view name;
-        ReadName(name);
-        TDOMElement* element = NodeAccess::NewElement(doc_, Intern(name));
+        TDOMElement* element = NodeAccess::NewElement(
+            doc_, HintedName(element_hints_, NodeAccess::NameOf(owner)).text);
         AddNode(owner, element);
+        const char* after_name = p_;
         SkipBlanks();
-        // Attributes gather here and enter the map at once, with the map's rule for a
-        // repeated name: the later attribute takes the earlier one's place.
+        if (resolve_inline_) {
+            PackedAttributes(element, after_name, open);
+        } else {
+            AttributeNodes(element, open);
+            if (!open) {
+                Resolve(element);
+            }
+        }
+        return element;
+    }
+
+    // True at the end of a start tag, with `open` telling whether content follows.
+    bool TagEnd(bool& open) noexcept {
+        if (p_[0] == '/' && p_[1] == '>') {
+            p_ += 2;
+            open = false;
+            return true;
+        }
+        if (p_[0] == '>') {
+            ++p_;
+            open = true;
+            return true;
+        }
+        return false;
+    }
+
+    // Attributes gather here and enter the element at once, with the map's rule for a
+    // repeated name: the later attribute takes the earlier one's place. An attribute whose
+    // value is one text (or nothing) is kept packed; one with other children is made as a
+    // node, and then all of the element's are.
+    //
+    // The text of the attributes, from the end of the element's name to the last attribute's
+    // closing quote, is recorded with them when it is exactly what the writer makes of them:
+    // one space before each name, no blanks around "=", double quotes, the references in the
+    // values exactly the writer's escapes, no name twice.
+    void PackedAttributes(TDOMElement* element, const char* after_name, bool& open) {
+        pending_.clear();
+        pending_nodes_.clear();
+        const std::string* before = NodeAccess::NameOf(element);
+        const char* written_end = after_name;
+        bool written = true;
+        while (!TagEnd(open)) {
+            written = written && p_ == written_end + 1 && *written_end == ' ';
+            const detail::NameTable::Name name = HintedName(attribute_hints_, before);
+            before = name.text;
+            written = written && p_[0] == '=' && p_[1] == '"';
+            NeedEquals();
+            detail::PackedAttribute attr;
+            attr.name = name.id;
+            bool escapes = false;
+            TDOMAttr* node = PackedValue(name.text, attr, escapes);
+            written = written && escapes;
+            written_end = p_;
+            std::size_t i = 0;
+            while (i < pending_.size() && pending_[i].NameId() != name.id) {
+                ++i;
+            }
+            if (i == pending_.size()) {
+                pending_.push_back(attr);
+                if (node != nullptr || !pending_nodes_.empty()) {
+                    pending_nodes_.resize(pending_.size());
+                    pending_nodes_.back() = node;
+                }
+                SkipBlanks();
+                continue;
+            }
+            written = false;
+            if (i < pending_nodes_.size() && pending_nodes_[i] != nullptr) {
+                NodeAccess::Destroy(pending_nodes_[i]);
+                pending_nodes_[i] = nullptr;
+            } else {
+                detail::Value earlier = pending_[i].ToValue();
+                NodeAccess::Release(doc_, earlier);
+            }
+            pending_[i] = attr;
+            if (node != nullptr) {
+                pending_nodes_.resize(pending_.size());
+                pending_nodes_[i] = node;
+            }
+            SkipBlanks();
+        }
+        const auto count = std::uint32_t(pending_.size());
+        bool packed = true;
+        for (TDOMAttr* node : pending_nodes_) {
+            packed = packed && node == nullptr;
+        }
+        if (packed) {
+            NodeAccess::SetPacked(element, pending_.data(), count);
+            if (written && count != 0) {
+                NodeAccess::SetWrittenText(
+                    element, std::string_view(after_name, std::size_t(written_end - after_name)));
+            }
+            return;
+        }
         attributes_.clear();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            TDOMAttr* node = pending_nodes_[i];
+            if (node == nullptr) {
+                node = NodeAccess::MakeAttribute(
+                    doc_, &NodeAccess::NameText(doc_, pending_[i].NameId()), pending_[i].ToValue());
+                pending_nodes_[i] = node;
+            }
+            attributes_.push_back(node);
+        }
+        NodeAccess::AssignAttributes(element, attributes_.data(), count);
+    }
+
+    // The value of a packed attribute into `attr`; the attribute as a node when it is no
+    // single text. `escapes` tells whether the value's text is exactly the writer's form of it.
+    TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr, bool& escapes) {
+        const char quote = *p_;
+        if (!IsQuote(quote)) {
+            Fail("Expected quotation marks");
+        }
+        if (views_) {
+            const char* s = p_ + 1;
+            const char* e = ScanAttributeValue(s, quote);
+            if (*e == quote) {
+                if (std::size_t(e - s) > 0xFFFFFFFFu) {
+                    NodeAccess::TooLong();
+                }
+                attr.data = const_cast<char*>(s);
+                attr.size = std::uint32_t(e - s);
+                p_ = e + 1;
+                escapes = true;
+                return nullptr;
+            }
+            detail::Value value;
+            if (*e == '&' && UnescapedValue(s, e, quote, value, escapes)) {
+                attr = NodeAccess::Pack(doc_, attr.name, value);
+                return nullptr;
+            }
+        }
+        // References, or the end of the input: the general rule, on a node.
+        TDOMAttr* node = NodeAccess::NewAttribute(doc_, name);
+        AttributeValue(node);
+        TDOMNode* only = NodeAccess::First(node);
+        if (only != nullptr && (only->NextSibling() != nullptr || only->NodeType() != TEXT_NODE)) {
+            return node;
+        }
+        if (only != nullptr) {
+            attr = NodeAccess::Pack(doc_, attr.name, NodeAccess::TakeValue(only));
+        }
+        NodeAccess::Destroy(node);
+        return nullptr;
+    }
+
+    // A value from `s` whose first reference is at `amp`, when its references are to the five
+    // predefined entities or characters and it comes to one text: the bytes as the parse and
+    // the resolution would join them. False, with nothing consumed, for anything else (other
+    // entities, texts that stay apart, errors), which the general rule then reads.
+    // `escapes` tells whether every reference is one the writer makes ("&amp;" or "&quot;").
+    bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
+                        bool& escapes) {
+        escapes = true;
+        const char* end = amp;
+        while (*end != quote && *end != 0) {
+            ++end;
+        }
+        if (*end == 0 || std::size_t(end - s) > 0xFFFFFFFFu) {
+            return false;
+        }
+        detail::Value v = NodeAccess::NewValueRoom(doc_, std::uint32_t(end - s));
+        char* out = v.data;
+        bool text = false;
+        bool join = false;
+        const char* p = s;
+        const char* e = amp;
         for (;;) {
-            if (p_[0] == '/' && p_[1] == '>') {
-                p_ += 2;
-                open = false;
+            if (e != p) {
+                // Two texts with only a character reference between them stay two.
+                if (text && !join) {
+                    NodeAccess::Release(doc_, v);
+                    return false;
+                }
+                std::memcpy(out, p, std::size_t(e - p));
+                out += e - p;
+                text = true;
+                join = false;
+            }
+            if (e == end) {
                 break;
             }
-            if (p_[0] == '>') {
-                ++p_;
-                open = true;
-                break;
+            p = e + 1;
+            if (*p == '#') {
+                ++p;
+                const std::uint8_t digits = *p == 'x' ? kHexDigit : kDigit;
+                if (*p == 'x') {
+                    ++p;
+                }
+                while (ClassOf(*p) & digits) {
+                    ++p;
+                }
+                if (*p != ';') {
+                    NodeAccess::Release(doc_, v);
+                    return false;
+                }
+                ++p;
+                escapes = false;
+            } else {
+                const char c = PredefinedReference(p);
+                if (c == 0) {
+                    NodeAccess::Release(doc_, v);
+                    return false;
+                }
+                escapes = escapes && (c == '&' || c == '"');
+                *out++ = c;
+                text = true;
+                join = true;
             }
+            e = p;
+            while (e != end && *e != '&') {
+                ++e;
+            }
+        }
+        v.size = std::uint32_t(out - v.data);
+        if (v.size == 0) {
+            NodeAccess::Release(doc_, v);
+        }
+        value = v;
+        p_ = end + 1;
+        return true;
+    }
+
+    // After "&": the character of a reference to a predefined entity, its ";" consumed; 0,
+    // with nothing consumed, for any other reference.
+    static char PredefinedReference(const char*& p) noexcept {
+        // The NUL ends every comparison before the end of the input.
+        char c = 0;
+        std::size_t n = 0;
+        switch (p[0]) {
+        case 'a':
+            if (p[1] == 'm' && p[2] == 'p' && p[3] == ';') {
+                c = '&', n = 4;
+            } else if (p[1] == 'p' && p[2] == 'o' && p[3] == 's' && p[4] == ';') {
+                c = '\'', n = 5;
+            }
+            break;
+        case 'q':
+            if (p[1] == 'u' && p[2] == 'o' && p[3] == 't' && p[4] == ';') {
+                c = '"', n = 5;
+            }
+            break;
+        case 'l':
+            if (p[1] == 't' && p[2] == ';') {
+                c = '<', n = 3;
+            }
+            break;
+        case 'g':
+            if (p[1] == 't' && p[2] == ';') {
+                c = '>', n = 3;
+            }
+            break;
+        default:
+            break;
+        }
+        p += n;
+        return c;
+    }
+
+    // Attributes as nodes, for a reader with a resolution of its own.
+    void AttributeNodes(TDOMElement* element, bool& open) {
+        attributes_.clear();
+        while (!TagEnd(open)) {
             const std::string* attr_name = Intern(NeedName());
             TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name);
             bool replaced = false;
@@ -480,10 +800,6 @@ private:
         }
         NodeAccess::AssignAttributes(element, attributes_.data(),
                                      std::uint32_t(attributes_.size()));
-        if (!open) {
-            Resolve(element);
-        }
-        return element;
     }
 
     void AttributeValue(TDOMAttr* attr) {
@@ -537,9 +853,8 @@ private:
             p_ += std::strlen(p_);
             Fail("Unexpected end of input in CDATA section");
         }
-        TDOMCDATASection* section = doc_->NewNode<TDOMCDATASection>();
-        NodeAccess::SetValue(section, std::string_view(p_, std::size_t(end - p_)));
-        AddNode(owner, section);
+        AddNode(owner,
+                NewCharacterData<TDOMCDATASection>(std::string_view(p_, std::size_t(end - p_))));
         p_ = end + 3;
     }
 
@@ -875,8 +1190,14 @@ private:
     const char* p_;
     TXMLReaderDocument* doc_;
     const bool resolve_inline_;
+    const bool views_;
     bool join_next_ = false;
     std::vector<TDOMNode*> attributes_;
+    // A start tag's attributes; as nodes, those that are no single text (none, mostly).
+    std::vector<detail::PackedAttribute> pending_;
+    std::vector<TDOMAttr*> pending_nodes_;
+    NameHints element_hints_{};
+    NameHints attribute_hints_{};
 };
 
 } // namespace
@@ -886,7 +1207,13 @@ TXMLReader::TXMLReader(const char* text, std::string fileName)
 
 std::unique_ptr<TXMLReaderDocument> TXMLReader::ProcessXML() {
     auto doc = std::make_unique<TXMLReaderDocument>();
-    Parser(*this, buffer_, doc.get()).Document();
+    const bool owned = input_.Data() == buffer_ && buffer_ != nullptr;
+    if (owned) {
+        NodeAccess::AdoptInput(doc.get(), std::move(input_));
+    }
+    NodeAccess::WipeViews(doc.get(), false);
+    Parser(*this, buffer_, doc.get(), owned).Document();
+    NodeAccess::WipeViews(doc.get(), true);
     return doc;
 }
 
@@ -930,9 +1257,11 @@ std::unique_ptr<TXMLDocument> ReadXMLStream(TStream& stream) {
     if (size <= 0) {
         return nullptr;
     }
-    InputCopy input{std::size_t(size)};
+    // Wiped when released: it may be the deciphered text of a data file.
+    detail::WipedBuffer input(std::size_t(size) + 1 + kInputSlack);
     stream.ReadBuffer(input.Data(), size);
-    input.Data()[size] = 0;
+    std::memset(input.Data() + size, 0, 1 + kInputSlack);
     TXMLReader reader(input.Data(), "<Stream>");
+    reader.input_ = std::move(input);
     return reader.ProcessXML();
 }

@@ -40,8 +40,12 @@ public:
     const std::string& FileName() const noexcept { return file_name_; }
 
 private:
+    friend std::unique_ptr<TXMLDocument> ReadXMLStream(TStream& stream);
+
     const char* buffer_;
     std::string file_name_;
+    // The copy ReadXMLStream made of its stream, which passes to the document.
+    detail::WipedBuffer input_;
 };
 
 // Reads the stream from its position to its end as XML; none for an empty stream.

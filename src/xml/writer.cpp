@@ -74,27 +74,44 @@ inline char* Put(char* out, std::string_view text) noexcept {
     return Put(out, text.data(), text.size());
 }
 
+// A name, in one sixteen-byte copy when the string's own storage holds that many bytes (its
+// capacity and terminator): names are short. Room for sixteen bytes must be free at `out`.
+inline char* PutName(char* out, const std::string& name) noexcept {
+    const std::size_t n = name.size();
+    if (n <= 16 && name.capacity() >= 15) {
+        std::memcpy(out, name.data(), 16);
+        return out + n;
+    }
+    return Put(out, name);
+}
+
 // A value of the tree with the attribute table applied; room for six bytes per input byte plus
 // 32 must be free at `out`. The value's bytes may be read in blocks past its end (see
-// detail::kValueReadSlack), so this goes sixteen bytes per step without a branch on each byte:
-// values are short and their lengths vary from one to the next.
+// detail::kValueReadSlack), so this goes 32 bytes per step without a branch on each byte:
+// values are short (most take one step) and their lengths vary from one to the next.
 #if defined(__SSE2__)
 char* EscapeTreeValue(char* out, std::string_view value) noexcept {
-    static_assert(detail::kValueReadSlack >= 16);
+    static_assert(detail::kValueReadSlack >= 32);
     const char* s = value.data();
     std::size_t n = value.size();
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i amp = _mm_set1_epi8('&');
     while (n != 0) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        unsigned special = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp))));
-        if (n < 16) {
-            special &= (1u << n) - 1;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        std::uint32_t special =
+            std::uint32_t(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(low, quote), _mm_cmpeq_epi8(low, amp)))) |
+            std::uint32_t(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(high, quote), _mm_cmpeq_epi8(high, amp))))
+                << 16;
+        if (n < 32) {
+            special &= (std::uint32_t(1) << n) - 1;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
         if (special == 0) {
-            const std::size_t step = n < 16 ? n : 16;
+            const std::size_t step = n < 32 ? n : 32;
             out += step;
             s += step;
             n -= step;
@@ -223,25 +240,86 @@ private:
         }
     }
 
+    // The indentation, as one block of spaces when it is short; room for 32 bytes at `p`.
+    char* PutIndent(char* p) const noexcept {
+        const std::size_t n = indent_.size();
+        if (n > 32) {
+            return Put(p, indent_);
+        }
+        std::memset(p, ' ', 32);
+        return p + n;
+    }
+
     // The start tag; true when the element has children, which follow.
     bool Open(TDOMElement* e) {
-        if (!mixed_) {
-            out_.Text(indent_);
-        }
         const std::string& name = e->NodeName();
-        if (name.size() < Output::kPiece) {
-            char* p = out_.Room(name.size() + 33);
+        const detail::PackedAttribute* packed = NodeAccess::Packed(e);
+        const std::uint32_t count = NodeAccess::PackedCount(e);
+        // Most start tags go into the buffer in one piece, with one check for room.
+        const TDOMDocument* doc = e->OwnerDocument();
+        const std::string_view written = NodeAccess::WrittenText(e);
+        const std::size_t written_room = indent_.size() + name.size() + written.size() + 40;
+        if (!written.empty() && written_room <= Output::kPiece) {
+            // The reader kept the attributes' text, which is what would be written here.
+            char* p = out_.Room(written_room);
+            if (!mixed_) {
+                p = PutIndent(p);
+            }
             *p++ = '<';
-            out_.Done(Put(p, name));
+            p = PutName(p, name);
+            out_.Done(Put(p, written));
+            return Children(e);
+        }
+        const std::size_t longest = NodeAccess::LongestName(doc);
+        std::size_t room = indent_.size() + name.size() + 40;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            room += longest + std::size_t(packed[i].size) * 6 + 40;
+        }
+        if (room <= Output::kPiece) {
+            char* p = out_.Room(room);
+            if (!mixed_) {
+                p = PutIndent(p);
+            }
+            *p++ = '<';
+            p = PutName(p, name);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                *p = ' ';
+                p = PutName(p + 1, NodeAccess::NameText(doc, packed[i].NameId()));
+                p[0] = '=';
+                p[1] = '"';
+                p = EscapeTreeValue(p + 2, packed[i].View());
+                *p++ = '"';
+            }
+            out_.Done(p);
         } else {
+            if (!mixed_) {
+                out_.Text(indent_);
+            }
             out_.Text("<");
             out_.Text(name);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::string& attr_name = NodeAccess::NameText(doc, packed[i].NameId());
+                if (!SimpleAttribute(attr_name, packed[i].View())) {
+                    out_.Text(" ");
+                    out_.Text(attr_name);
+                    out_.Text("=\"");
+                    EscapedAttribute(packed[i].View());
+                    out_.Text("\"");
+                }
+            }
         }
-        const TDOMNamedNodeMap& attrs = NodeAccess::AttributesOf(e);
-        TDOMNode* const* items = NodeAccess::Items(attrs);
-        for (std::uint32_t i = 0; i < attrs.Length(); ++i) {
-            Attribute(items[i]);
+        if (packed == nullptr) {
+            const TDOMNamedNodeMap& attrs = NodeAccess::AttributesOf(e);
+            TDOMNode* const* items = NodeAccess::Items(attrs);
+            for (std::uint32_t i = 0; i < attrs.Length(); ++i) {
+                Attribute(items[i]);
+            }
         }
+        return Children(e);
+    }
+
+    // The end of the start tag; true when the element has children, which follow.
+    bool Children(TDOMElement* e) {
         TDOMNode* first = NodeAccess::First(e);
         if (first == nullptr) {
             out_.Text(mixed_ ? std::string_view("/>") : std::string_view("/>\n"));
@@ -257,24 +335,30 @@ private:
         return true;
     }
 
-    // A space, the name, "=" and the value escaped in double quotes.
+    // A space, the name, "=" and a value of the tree escaped in double quotes, at once when it
+    // fits the buffer; false when it does not.
+    bool SimpleAttribute(const std::string& name, std::string_view value) {
+        const std::size_t room = name.size() + value.size() * 6 + 40;
+        if (room > Output::kPiece) {
+            return false;
+        }
+        char* p = out_.Room(room);
+        *p++ = ' ';
+        p = Put(p, name);
+        *p++ = '=';
+        *p++ = '"';
+        p = EscapeTreeValue(p, value);
+        *p++ = '"';
+        out_.Done(p);
+        return true;
+    }
+
     void Attribute(TDOMNode* attr) {
         const std::string& name = attr->NodeName();
         const TDOMNode* only = NodeAccess::First(attr);
-        if (only != nullptr && only->NextSibling() == nullptr && !NodeAccess::HasChildList(only)) {
-            const std::string_view value = NodeAccess::ValueOf(only);
-            const std::size_t room = name.size() + value.size() * 6 + 40;
-            if (room <= Output::kPiece) {
-                char* p = out_.Room(room);
-                *p++ = ' ';
-                p = Put(p, name);
-                *p++ = '=';
-                *p++ = '"';
-                p = EscapeTreeValue(p, value);
-                *p++ = '"';
-                out_.Done(p);
-                return;
-            }
+        if (only != nullptr && only->NextSibling() == nullptr && !NodeAccess::HasChildList(only) &&
+            SimpleAttribute(name, NodeAccess::ValueOf(only))) {
+            return;
         }
         out_.Text(" ");
         out_.Text(name);
@@ -288,14 +372,15 @@ private:
         if (indent_.size() >= 2) {
             indent_.resize(indent_.size() - 2);
         }
-        if (!mixed_) {
-            out_.Text(indent_);
-        }
+        const bool mixed = mixed_;
         mixed_ = saved_.back();
         saved_.pop_back();
         const std::string& name = e->NodeName();
-        if (name.size() < Output::kPiece) {
-            char* p = out_.Room(name.size() + 36);
+        if (name.size() + indent_.size() < Output::kPiece) {
+            char* p = out_.Room(indent_.size() + name.size() + 40);
+            if (!mixed) {
+                p = PutIndent(p);
+            }
             *p++ = '<';
             *p++ = '/';
             p = Put(p, name);
@@ -305,6 +390,9 @@ private:
             }
             out_.Done(p);
             return;
+        }
+        if (!mixed) {
+            out_.Text(indent_);
         }
         out_.Text("</");
         out_.Text(name);

@@ -229,6 +229,37 @@ TEST(Reader, ADataFileRoundTripsByteForByte) {
     EXPECT_EQ(WriteText(doc.get()), expected) << "only the needless escapes change";
 }
 
+// A tree straight from the reader writes its start tags from the input where the input has
+// exactly the writer's form, and from the values wherever it differs in any way, or once the
+// attributes were changed.
+TEST(Reader, StartTagsAreWrittenInTheWritersFormWhateverTheInputsForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a x=\"1\" y=\"a&amp;b&quot;c\"/>", "<a x=\"1\" y=\"a&amp;b&quot;c\"/>"},
+        {"<a x='1' y=\"\"/>", "<a x=\"1\" y=\"\"/>"},
+        {"<a  x=\"1\"\ty=\"2\"\nz=\"3\" />", "<a x=\"1\" y=\"2\" z=\"3\"/>"},
+        {"<a x =\"1\" y= \"2\"/>", "<a x=\"1\" y=\"2\"/>"},
+        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"<>'\" y=\"\"/>"},
+        {"<a x='\"'/>", "<a x=\"&quot;\"/>"},
+        {"<a x=\"1\" y=\"2\" x=\"3\"/>", "<a x=\"3\" y=\"2\"/>"},
+        {"<a x=\"1\"><b y=\"2\">t</b></a>", "<a x=\"1\">\n  <b y=\"2\">t</b>\n</a>"},
+    };
+    for (const auto& [text, written] : cases) {
+        auto doc = ParseText(text);
+        EXPECT_EQ(WriteText(doc.get()), "<?xml version=\"1.0\"?>\n" + std::string(written) + "\n")
+            << text;
+    }
+    auto doc = ParseText("<a x=\"1\" y=\"2\"><b z=\"3\"/></a>");
+    TDOMElement* a = doc->DocumentElement();
+    a->SetAttribute("y", "&");
+    static_cast<TDOMElement*>(a->FirstChild())
+        ->Attributes()
+        ->Item(0)
+        ->FirstChild()
+        ->SetNodeValue("4");
+    EXPECT_EQ(WriteText(doc.get()),
+              "<?xml version=\"1.0\"?>\n<a x=\"1\" y=\"&amp;\">\n  <b z=\"4\"/>\n</a>\n");
+}
+
 // A reader whose resolution is the base one reached through the virtual call: the parse then
 // builds the references as nodes and resolves them afterwards, the long way round that the
 // plain reader takes in one step. Both must give the same tree.

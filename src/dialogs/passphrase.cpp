@@ -1,0 +1,72 @@
+#include "dialogs/passphrase.h"
+
+#include "base/wipe.h"
+#include "dialogs/shared.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
+#include "resources/dialog_ids.h"
+
+#include <array>
+
+std::string PromptText;
+
+namespace {
+
+constexpr ULONG kConfirmed = 1;
+constexpr ULONG kCancelled = 0;
+
+void Confirm(HWND dialog) {
+    std::array<char, kDialogBufferSize> buffer{};
+    WinQueryDlgItemText(dialog, IDC_PASSPHRASE_ENTRY, buffer.size(), buffer.data());
+    SecureWipe(PromptText);
+    PromptText = buffer.data();
+    SecureWipe(buffer.data(), buffer.size());
+    WinDismissDlg(dialog, kConfirmed);
+}
+
+bool FocusOn(HWND dialog, ULONG id) {
+    return WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(dialog, id);
+}
+
+} // namespace
+
+MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        WinSendDlgItemMsg(hwnd, IDC_PASSPHRASE_ENTRY, EM_SETTEXTLIMIT,
+                          MPFROMSHORT(kDialogTextLimit), MPVOID);
+        return MRFROMLONG(FALSE);
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == DID_OK) {
+            Confirm(hwnd);
+        } else {
+            WinDismissDlg(hwnd, kCancelled);
+        }
+        return nullptr;
+    case WM_CHAR: {
+        const USHORT fs = SHORT1FROMMP(mp1);
+        const USHORT vk = SHORT2FROMMP(mp2);
+        if ((fs & KC_KEYUP) != 0 || (fs & KC_VIRTUALKEY) == 0) {
+            break;
+        }
+        if (vk == VK_NEWLINE || vk == VK_ENTER) {
+            // Enter on the focused Cancel button means Cancel: confirming there could save
+            // the file without encryption against the user's choice.
+            if (FocusOn(hwnd, DID_CANCEL)) {
+                WinDismissDlg(hwnd, kCancelled);
+            } else {
+                Confirm(hwnd);
+            }
+            return MRFROMLONG(TRUE);
+        }
+        if (vk == VK_ESC) {
+            WinDismissDlg(hwnd, kCancelled);
+            return MRFROMLONG(TRUE);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The pass-phrase prompt (template 1400, " Enter Password"). Its caller runs it with
+// WinDlgBox(HWND_DESKTOP, mainFrame, PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE, nullptr):
+// 1 when the user confirmed, and PromptText then holds the text (possibly empty); 0 when the
+// user cancelled, and PromptText keeps its earlier value.
+
+#include "pm/win.h"
+
+#include <string>
+
+extern std::string PromptText;
+
+// The prompt's dialog procedure. Enter (main keyboard or keypad) confirms, Escape cancels.
+MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -1,0 +1,255 @@
+#include "dialogs/record.h"
+
+#include "dialogs/dropname.h"
+#include "dialogs/shared.h"
+#include "document/record.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
+#include "resources/dialog_ids.h"
+
+#include <string>
+
+RecordDialogData RecordExchange{};
+TDateTime ThirtyDayStep = 0;
+
+char* RecordDialogField(RecordDialogData& data, std::int32_t fieldId) {
+    switch (fieldId) {
+    case 1:
+        return data.icon;
+    case 2:
+        return data.description;
+    case 3:
+        return data.user;
+    case 4:
+        return data.password;
+    case 5:
+        return data.URL;
+    case 6:
+        return data.serial_number;
+    case 7:
+        return data.memo;
+    case 8:
+        return data.last_update;
+    case 9:
+        return data.expiry_date;
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+constexpr ULONG kConfirmed = 1;
+constexpr ULONG kCancelled = 0;
+
+struct SpinLimits {
+    ULONG id;
+    LONG lower;
+    LONG upper;
+};
+// The same whatever the month or the check box says.
+constexpr SpinLimits kDateSpins[] = {
+    {IDC_RECORD_DAY, 1, 31},
+    {IDC_RECORD_MONTH, 1, 12},
+    {IDC_RECORD_YEAR, 2000, 2032},
+};
+
+// The entry fields and their buffers, in the order they are filled and read.
+struct EntryBuffer {
+    ULONG id;
+    char* RecordDialogData::*buffer;
+};
+constexpr EntryBuffer kEntries[] = {
+    {IDC_RECORD_DESCRIPTION, &RecordDialogData::description},
+    {IDC_RECORD_USER, &RecordDialogData::user},
+    {IDC_RECORD_PASSWORD, &RecordDialogData::password},
+    {IDC_RECORD_URL, &RecordDialogData::URL},
+    {IDC_RECORD_SERIAL, &RecordDialogData::serial_number},
+    {IDC_RECORD_MEMO, &RecordDialogData::memo},
+};
+
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
+
+// The exchange record of the open dialog.
+RecordDialogData* g_data = &RecordExchange;
+// The date the spin buttons were last set to by the dialog.
+TDateTime g_currentDate = 0;
+SWP g_dropRectangle{};
+
+// The record icon loader's icon, kept by the dialog until it ends.
+bool LoadBoxIcon(const char* name, HPOINTER* icon) {
+    const bool custom = LoadRecordIcon(name, icon);
+    if (custom) {
+        detail::KeepFileIcon(*icon);
+    } else {
+        detail::KeepPointer(*icon);
+    }
+    return custom;
+}
+
+void SetDate(HWND dialog, TDateTime value) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(value, year, month, day);
+    // What the spin buttons' limits refuse leaves them as they were.
+    WinSendDlgItemMsg(dialog, IDC_RECORD_DAY, SPBM_SETCURRENTVALUE, MPFROMLONG(day), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_MONTH, SPBM_SETCURRENTVALUE, MPFROMLONG(month), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_YEAR, SPBM_SETCURRENTVALUE, MPFROMLONG(year), MPVOID);
+    g_currentDate = value;
+}
+
+LONG SpinValue(HWND dialog, ULONG id) {
+    LONG value = 0;
+    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
+                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
+    return value;
+}
+
+// Shows a dropped icon file; anything else leaves the box as it is.
+void ShowDroppedIcon(HWND dialog) {
+    HPOINTER icon = NULLHANDLE;
+    if (!LoadBoxIcon(g_data->icon, &icon)) {
+        return;
+    }
+    const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
+    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(detail::KeptBlankIcon()), MPVOID);
+    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
+}
+
+void Drop(HWND dialog, HWND target, MPARAM mp1, MPARAM mp2) {
+    const std::string name =
+        GetDroppedFileName(target, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2);
+    if (name.empty()) {
+        return;
+    }
+    detail::CopyToDialogBuffer(g_data->icon, name);
+    ShowDroppedIcon(dialog);
+}
+
+MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case DM_DRAGOVER:
+        return detail::AcceptDrop();
+    case DM_DROP:
+        Drop(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);
+        return nullptr;
+    default:
+        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// The template puts the box partly outside its group box, where this desktop draws the icon
+// across the frame: the icon belongs in the middle of its group box.
+void CentreIconBox(HWND box) {
+    SWP swp{};
+    WinQueryWindowPos(box, &swp);
+    const SWP& group = g_dropRectangle;
+    WinSetWindowPos(box, NULLHANDLE, group.x + (group.cx - swp.cx) / 2,
+                    group.y + (group.cy - swp.cy) / 2, 0, 0, SWP_MOVE);
+}
+
+void Open(HWND dialog, RecordDialogData* data) {
+    g_data = data != nullptr ? data : &RecordExchange;
+    const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
+    detail::DialogTargetPreviousProc = WinSubclassWindow(box, IconBoxProc);
+    g_dropRectangle = detail::DropRectangle(dialog, IDC_RECORD_ICONGROUP);
+    CentreIconBox(box);
+    if (g_data->icon[0] == '\0') {
+        detail::CopyToDialogBuffer(g_data->icon, std::to_string(IDP_DEFAULT_RECORD_ICON));
+    }
+    HPOINTER icon = NULLHANDLE;
+    LoadBoxIcon(g_data->icon, &icon);
+    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
+    for (const EntryBuffer& entry : kEntries) {
+        WinSendDlgItemMsg(dialog, entry.id, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit), MPVOID);
+        WinSetDlgItemText(dialog, entry.id, g_data->*entry.buffer);
+    }
+    WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_SETCHECK,
+                      MPFROMSHORT(g_data->expiryFlag ? 0 : 1), MPVOID);
+    for (const SpinLimits& spin : kDateSpins) {
+        WinSendDlgItemMsg(dialog, spin.id, SPBM_SETLIMITS, MPFROMLONG(spin.upper),
+                          MPFROMLONG(spin.lower));
+    }
+    TDateTime start = Date();
+    const char* expiry = g_data->expiry_date;
+    if (!IsBlank(expiry) && std::string_view(expiry) != "----") {
+        TDateTime parsed = 0;
+        if (TryStrToDate(expiry, parsed)) {
+            start = parsed;
+        }
+    }
+    SetDate(dialog, start);
+}
+
+void Confirm(HWND dialog) {
+    const LONG day = SpinValue(dialog, IDC_RECORD_DAY);
+    const LONG month = SpinValue(dialog, IDC_RECORD_MONTH);
+    const LONG year = SpinValue(dialog, IDC_RECORD_YEAR);
+    TDateTime chosen = 0;
+    if (!TryEncodeDate(year, month, day, chosen)) {
+        const std::string text = "There is no day " + std::to_string(day) + " in " +
+                                 kMonthNames[(month - 1) % 12] + " " + std::to_string(year) +
+                                 ". Choose a day the month has.";
+        WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Warning Message", 0, MB_OK | MB_WARNING);
+        return;
+    }
+    for (const EntryBuffer& entry : kEntries) {
+        WinQueryDlgItemText(dialog, entry.id, kDialogBufferSize, g_data->*entry.buffer);
+    }
+    g_currentDate = chosen;
+    g_data->expiryFlag = LONGFROMMR(WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_QUERYCHECK,
+                                                      MPVOID, MPVOID)) == 0;
+    detail::CopyToDialogBuffer(g_data->expiry_date, DateToStr(g_currentDate));
+    detail::CopyToDialogBuffer(g_data->last_update, DateToStr(Date()));
+    WinDismissDlg(dialog, kConfirmed);
+}
+
+void Command(HWND dialog, USHORT id) {
+    switch (id) {
+    case DID_OK:
+        Confirm(dialog);
+        break;
+    case DID_CANCEL:
+        WinDismissDlg(dialog, kCancelled);
+        break;
+    case IDC_RECORD_TODAY:
+        SetDate(dialog, Now());
+        break;
+    case IDC_RECORD_PLUS30:
+        SetDate(dialog, g_currentDate + ThirtyDayStep);
+        break;
+    case IDC_RECORD_MINUS30:
+        SetDate(dialog, g_currentDate - ThirtyDayStep);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+MRESULT RecordDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        Open(hwnd, static_cast<RecordDialogData*>(PVOIDFROMMP(mp2)));
+        return MRFROMLONG(FALSE);
+    case WM_COMMAND:
+        Command(hwnd, SHORT1FROMMP(mp1));
+        return nullptr;
+    case DM_DRAGOVER:
+        return detail::PointerInside(hwnd, mp2, g_dropRectangle) ? detail::AcceptDrop() : nullptr;
+    case DM_DROP:
+        Drop(hwnd, hwnd, mp1, mp2);
+        return nullptr;
+    case WM_DESTROY: {
+        const MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
+        detail::ReleaseKeptIcons();
+        return result;
+    }
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

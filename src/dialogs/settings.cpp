@@ -1,0 +1,105 @@
+#include "dialogs/settings.h"
+
+#include "dialogs/dropname.h"
+#include "dialogs/shared.h"
+#include "document/backup.h"
+#include "document/owner.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
+#include "resources/dialog_ids.h"
+
+#include <string>
+
+std::int32_t SettingsUseFlag = 0;
+std::int32_t SettingsGenerations = 0;
+char* SettingsPathBuffer = nullptr;
+const CvDocumentOwnerClass* SettingsSource = nullptr;
+
+namespace {
+
+constexpr LONG kFewestGenerations = 4;
+constexpr LONG kMostGenerations = 9;
+
+bool CurrentUseBackupPath() {
+    return SettingsSource != nullptr && SettingsSource->UseBackupFolder();
+}
+
+std::string CurrentBackupPath() {
+    return SettingsSource != nullptr ? SettingsSource->BackupFolder() : std::string();
+}
+
+void EnablePathField(HWND dialog) {
+    WinEnableWindow(WinWindowFromID(dialog, IDC_SETTINGS_PATH), SettingsUseFlag != 0);
+}
+
+MRESULT PathFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case DM_DRAGOVER:
+        return detail::AcceptDrop();
+    case DM_DROP: {
+        const std::string name =
+            GetDroppedFileName(hwnd, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2);
+        if (!name.empty()) {
+            detail::CopyToDialogBuffer(SettingsPathBuffer, name);
+            WinSetWindowText(hwnd, SettingsPathBuffer);
+        }
+        return nullptr;
+    }
+    default:
+        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void Open(HWND dialog) {
+    const HWND field = WinWindowFromID(dialog, IDC_SETTINGS_PATH);
+    detail::DialogTargetPreviousProc = WinSubclassWindow(field, PathFieldProc);
+    // A folder path is longer than an entry field takes by default.
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit), MPVOID);
+    SettingsUseFlag = CurrentUseBackupPath() ? 1 : 0;
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_SETCHECK, MPFROMSHORT(SettingsUseFlag),
+                      MPVOID);
+    if (SettingsUseFlag != 0) {
+        WinSetWindowText(field, CurrentBackupPath().c_str());
+    }
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETLIMITS,
+                      MPFROMLONG(kMostGenerations), MPFROMLONG(kFewestGenerations));
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(BackupGenerations)), MPVOID);
+    EnablePathField(dialog);
+}
+
+void Confirm(HWND dialog) {
+    SettingsUseFlag = static_cast<std::int32_t>(
+        LONGFROMMR(WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_QUERYCHECK, MPVOID, MPVOID)));
+    LONG generations = 0;
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_QUERYVALUE, MPFROMP(&generations),
+                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
+    SettingsGenerations = generations;
+    WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
+    WinDismissDlg(dialog, 1);
+}
+
+} // namespace
+
+MRESULT SettingsDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        Open(hwnd);
+        return MRFROMLONG(FALSE);
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == IDC_SETTINGS_USEPATH) {
+            SettingsUseFlag = SettingsUseFlag == 0 ? 1 : 0;
+            EnablePathField(hwnd);
+        }
+        return nullptr;
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == DID_OK) {
+            Confirm(hwnd);
+        } else {
+            WinDismissDlg(hwnd, 0);
+        }
+        return nullptr;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

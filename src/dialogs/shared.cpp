@@ -1,0 +1,84 @@
+#include "dialogs/shared.h"
+
+#include "base/wipe.h"
+#include "pm/drag.h"
+#include "resources/dialog_ids.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace detail {
+
+PFNWP DialogTargetPreviousProc = nullptr;
+
+namespace {
+
+struct KeptIcon {
+    HPOINTER icon;
+    bool fileIcon; // else a pointer resource
+};
+std::vector<KeptIcon> g_kept;
+
+} // namespace
+
+void KeepPointer(HPOINTER pointer) {
+    if (pointer != NULLHANDLE) {
+        g_kept.push_back({pointer, false});
+    }
+}
+
+void KeepFileIcon(HPOINTER icon) {
+    if (icon != NULLHANDLE) {
+        g_kept.push_back({icon, true});
+    }
+}
+
+void ReleaseKeptIcons() {
+    for (const KeptIcon& kept : g_kept) {
+        if (kept.fileIcon) {
+            WinFreeFileIcon(kept.icon);
+        } else {
+            WinDestroyPointer(kept.icon);
+        }
+    }
+    g_kept.clear();
+}
+
+HPOINTER KeptBlankIcon() {
+    const HPOINTER blank = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IDP_BLANK_ICON);
+    KeepPointer(blank);
+    return blank;
+}
+
+char* AllocateDialogBuffer() {
+    return new char[kDialogBufferSize]();
+}
+
+void CopyToDialogBuffer(char* buffer, std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), kDialogBufferSize - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+void ClearDialogBuffer(char* buffer) {
+    SecureWipe(buffer, kDialogBufferSize);
+}
+
+MRESULT AcceptDrop() {
+    return MRFROM2SHORT(DOR_DROP, DO_MOVE);
+}
+
+SWP DropRectangle(HWND dialog, ULONG id) {
+    SWP swp{};
+    WinQueryWindowPos(WinWindowFromID(dialog, id), &swp);
+    return swp;
+}
+
+bool PointerInside(HWND dialog, MPARAM mp2, const SWP& r) {
+    POINTL pt{static_cast<SHORT>(SHORT1FROMMP(mp2)), static_cast<SHORT>(SHORT2FROMMP(mp2))};
+    WinMapWindowPoints(HWND_DESKTOP, dialog, &pt, 1);
+    return r.x <= pt.x && pt.x <= r.x + r.cx && r.y <= pt.y && pt.y <= r.y + r.cy;
+}
+
+} // namespace detail
