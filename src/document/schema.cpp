@@ -319,53 +319,81 @@ std::int32_t FieldOfName(std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// Stores one attribute's value into the views: field > 0 a field, -1 the expiry check.
+void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) {
+    if (field < 0) {
+        out.expiryCheck = !SameText(value, schema::kFalse);
+    } else if (field > 0) {
+        out.field[field] = value;
+    }
+}
+
+} // namespace
+
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out) {
+    using detail::NodeAccess;
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
         out.field[field] = {};
     }
     out.expiryCheck = true;
     if (item != nullptr && item->NodeType() == ELEMENT_NODE) {
-        // Names are interned per tree: the attributes of a file's items share these.
+        const auto* element = static_cast<const TDOMElement*>(item);
         TDOMDocument* tree = item->OwnerDocument();
         if (tree != out.tree_) {
             out.tree_ = tree;
-            for (std::int32_t field = 1; field <= kFieldCount; ++field) {
-                out.names_[field] = detail::NodeAccess::Intern(tree, FieldNames[field]);
+            for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+                const char* name = field == 0 ? schema::kExpireCheck : FieldNames[field];
+                if (!NodeAccess::FindName(tree, name, out.ids_[field])) {
+                    out.ids_[field] = detail::PackedAttribute::kOwned; // no name has this id
+                }
+                out.names_[field] = nullptr;
             }
-            out.names_[0] = detail::NodeAccess::Intern(tree, schema::kExpireCheck);
         }
-        const TDOMNamedNodeMap& attributes =
-            detail::NodeAccess::AttributesOf(static_cast<const TDOMElement*>(item));
-        TDOMNode* const* items = detail::NodeAccess::Items(attributes);
-        for (std::uint32_t i = 0; i < attributes.Length(); ++i) {
-            const TDOMNode* attribute = items[i];
-            const std::string* name = detail::NodeAccess::NameOf(attribute);
-            std::int32_t field = kFieldCount;
-            while (field >= 0 && out.names_[field] != name) {
-                --field;
+        if (const detail::PackedAttribute* packed = NodeAccess::Packed(element)) {
+            // As the reader left them: names by id, each value whole.
+            for (std::uint32_t i = 0; i < NodeAccess::PackedCount(element); ++i) {
+                const std::uint32_t id = packed[i].NameId();
+                std::int32_t field = kFieldCount;
+                while (field >= 0 && out.ids_[field] != id) {
+                    --field;
+                }
+                if (field >= 0) {
+                    TakeValue(out, field == 0 ? -1 : field, packed[i].View());
+                }
             }
-            if (field < 0) {
-                field = FieldOfName(*name);
-            } else if (field == 0) {
-                field = -1;
+        } else {
+            if (out.names_[0] == nullptr) {
+                for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+                    out.names_[field] = NodeAccess::Intern(tree, field == 0 ? schema::kExpireCheck
+                                                                            : FieldNames[field]);
+                }
             }
-            if (field == 0) {
-                continue;
-            }
-            std::string_view value;
-            const TDOMNode* first = detail::NodeAccess::First(attribute);
-            if (first != nullptr && first->NextSibling() == nullptr &&
-                first->NodeType() == TEXT_NODE) {
-                value = detail::NodeAccess::ValueOf(first);
-            } else if (first != nullptr) {
-                std::string& whole = out.spill[field > 0 ? field : 0];
-                whole = attribute->NodeValue();
-                value = whole;
-            }
-            if (field < 0) {
-                out.expiryCheck = !SameText(value, schema::kFalse);
-            } else {
-                out.field[field] = value;
+            const TDOMNamedNodeMap& attributes = NodeAccess::AttributesOf(element);
+            TDOMNode* const* items = NodeAccess::Items(attributes);
+            for (std::uint32_t i = 0; i < attributes.Length(); ++i) {
+                const TDOMNode* attribute = items[i];
+                const std::string* name = NodeAccess::NameOf(attribute);
+                std::int32_t field = kFieldCount;
+                while (field >= 0 && out.names_[field] != name) {
+                    --field;
+                }
+                field = field < 0 ? FieldOfName(*name) : field == 0 ? -1 : field;
+                if (field == 0) {
+                    continue;
+                }
+                const TDOMNode* first = NodeAccess::First(attribute);
+                if (first != nullptr && first->NextSibling() == nullptr &&
+                    first->NodeType() == TEXT_NODE) {
+                    TakeValue(out, field, NodeAccess::ValueOf(first));
+                } else if (first != nullptr) {
+                    std::string& whole = out.spill[field > 0 ? field : 0];
+                    whole = attribute->NodeValue();
+                    TakeValue(out, field, whole);
+                } else {
+                    TakeValue(out, field, {});
+                }
             }
         }
     }

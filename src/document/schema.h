@@ -175,8 +175,10 @@ struct ItemFieldViews {
     std::string_view field[kFieldCount + 1];
     bool expiryCheck = true;
     std::string spill[kFieldCount + 1];
-    // The walk's own: the tree last read and its interned names (0 `ExpireCheck`).
+    // The walk's own: the tree last read, and the names' ids and interned forms there (0
+    // `ExpireCheck`; ids of names the tree does not know never match).
     const TDOMDocument* tree_ = nullptr;
+    std::uint32_t ids_[kFieldCount + 1] = {};
     const std::string* names_[kFieldCount + 1] = {};
 };
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out);

@@ -140,6 +140,14 @@ TEST(ItemFieldsAtOnce, ReadingAgreesWithReadItemFieldAndReadExpireCheck) {
                 << "item " << items << " " << FieldNames[field];
         }
         EXPECT_EQ(views.expiryCheck, ReadExpireCheck(item)) << "item " << items;
+        // Again once the attributes are nodes (the reader leaves them packed until asked).
+        ItemFieldViews again;
+        item->Attributes();
+        ReadItemFields(item, today, again);
+        for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
+            EXPECT_EQ(again.field[field], views.field[field]) << "item " << items;
+        }
+        EXPECT_EQ(again.expiryCheck, views.expiryCheck) << "item " << items;
     }
     EXPECT_EQ(items, 5);
 }
