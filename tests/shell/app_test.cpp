@@ -158,6 +158,18 @@ TEST_F(AppTest, TheSettingsFileGivesPlaceOptionsAndRecentFiles) {
     EXPECT_TRUE(Checked(224));
     EXPECT_FALSE(Checked(225));
     EXPECT_EQ(MenuItems(249), (Strings{"251 /data/a.crp", "252 /data/b.xml", "253 /data/d.xml"}));
+
+    // Written back as keys 1 to 3; key 4, above the count, stays as it was.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(QuitPosted());
+    const TTextIniFile written(settingsFile);
+    Strings keys;
+    for (int n = 1; n <= 5; ++n) {
+        keys.push_back(written.ReadText("RecentUse", "RecentFile" + std::to_string(n), "-"));
+    }
+    EXPECT_EQ(keys, (Strings{"/data/a.crp", "/data/b.xml", "/data/d.xml", "/data/d.xml", "-"}));
+    EXPECT_EQ(written.ReadText("Backup", "isUsePath", "-"), "1");
+    EXPECT_EQ(written.ReadText("Backup", "Generation", "-"), "9");
 }
 
 // --- the end -----------------------------------------------------------------------------
