@@ -89,50 +89,41 @@ void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text
 }
 
 ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) : tree_(tree) {
-    for (std::int32_t field = 1; field <= kFieldCount; ++field) {
-        names_[field] = detail::NodeAccess::Intern(tree, FieldNames[field]);
+    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+        ids_[field] = detail::NodeAccess::InternName(tree, field == 0 ? schema::kExpireCheck
+                                                                      : FieldNames[field])
+                          .id;
     }
-    names_[0] = detail::NodeAccess::Intern(tree, schema::kExpireCheck);
 }
 
 void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::int32_t count,
                             bool checkOn) {
     using detail::NodeAccess;
-    if (item->Attributes()->Length() != 0) {
+    if (NodeAccess::Packed(item) != nullptr || item->Attributes()->Length() != 0) {
         for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
             WriteItemField(item, field, texts[field] != nullptr ? texts[field] : "");
         }
         WriteExpireCheck(item, checkOn);
         return;
     }
-    TDOMNode* attributes[kFieldCount + 1];
+    // Packed, as the reader keeps attributes: no attribute or text nodes until asked for.
+    detail::PackedAttribute attributes[kFieldCount + 1];
     std::uint32_t made = 0;
-    auto add = [&](const std::string* name, std::string_view value) {
-        TDOMAttr* attribute = NodeAccess::NewAttribute(tree_, name);
-        attributes[made++] = attribute;
-        NodeAccess::MarkSpecified(attribute);
-        NodeAccess::LinkLast(attribute, NodeAccess::NewText(tree_, value));
-    };
-    try {
-        for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
-            std::string_view text = texts[field] != nullptr ? texts[field] : "";
-            while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-                text.remove_suffix(1); // as TrimRight
-            }
-            if (!text.empty()) {
-                add(names_[field], text);
-            }
+    for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
+        std::string_view text = texts[field] != nullptr ? texts[field] : "";
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+            text.remove_suffix(1); // as TrimRight
         }
-        if (!checkOn) {
-            add(names_[0], schema::kFalse);
+        if (!text.empty()) {
+            attributes[made++] =
+                NodeAccess::Pack(tree_, ids_[field], NodeAccess::CopyOf(tree_, text));
         }
-    } catch (...) {
-        for (std::uint32_t i = 0; i < made; ++i) {
-            NodeAccess::Destroy(attributes[i]);
-        }
-        throw;
     }
-    NodeAccess::AssignAttributes(item, attributes, made);
+    if (!checkOn) {
+        attributes[made++] =
+            NodeAccess::Pack(tree_, ids_[0], NodeAccess::CopyOf(tree_, schema::kFalse));
+    }
+    NodeAccess::SetPacked(item, attributes, made);
 }
 
 void WriteExpireCheck(TDOMElement* item, bool checkOn) {

@@ -125,7 +125,7 @@ public:
 
 private:
     TDOMDocument* tree_;
-    const std::string* names_[kFieldCount + 1]; // 0: `ExpireCheck`
+    std::uint32_t ids_[kFieldCount + 1]; // the names' ids in the tree; 0: `ExpireCheck`
 };
 // `DocumentLockState`, appended to the root (as its last child).
 void AppendDocumentLockState(TDOMElement* root, std::int32_t mode);
