@@ -1,9 +1,11 @@
 #include "document/container.h"
 
+#include "base/wipe.h"
 #include "document/columns.h"
 #include "document/xmldoc.h"
 #include "pm/win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -47,18 +49,29 @@ void CopyTexts(const ContainerRecord& from, ContainerRecord& to) {
     }
 }
 
-// Fills a record from an `Item` (absent attributes count as empty). Icons already loaded
-// for this page are taken from `icons`, so that a path shared by many records is tried once.
-void FillRecord(ContainerRecord& r, const TDOMNode* item, HPOINTER defaultIcon,
-                std::unordered_map<std::string, HPOINTER>& icons) {
-    r.core.pszIcon = NewRecordText(ReadItemField(item, FieldDescription));
-    const std::string path = ReadItemField(item, FieldIcon);
+// Icons already tried for a page, by path; NULLHANDLE for a path that gave none.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+        return std::hash<std::string_view>{}(path);
+    }
+};
+using IconCache = std::unordered_map<std::string, HPOINTER, PathHash, std::equal_to<>>;
+
+// Fills a record from an `Item`'s fields (absent attributes count as empty). A path shared by
+// many records is tried once.
+void FillRecord(ContainerRecord& r, const ItemFieldViews& item, HPOINTER defaultIcon,
+                IconCache& icons) {
+    r.core.pszIcon = NewRecordText(item.field[FieldDescription]);
+    const std::string_view path = item.field[FieldIcon];
     HPOINTER icon = defaultIcon;
     if (!path.empty()) {
-        auto [it, fresh] = icons.try_emplace(path, NULLHANDLE);
-        if (fresh) {
+        auto it = icons.find(path);
+        if (it == icons.end()) {
+            const std::string name(path);
             HPOINTER loaded = NULLHANDLE;
-            it->second = LoadRecordIcon(path.c_str(), &loaded) ? loaded : NULLHANDLE;
+            it = icons.emplace(name, LoadRecordIcon(name.c_str(), &loaded) ? loaded : NULLHANDLE)
+                     .first;
         }
         if (it->second != NULLHANDLE) {
             icon = it->second;
@@ -67,9 +80,9 @@ void FillRecord(ContainerRecord& r, const TDOMNode* item, HPOINTER defaultIcon,
     }
     r.SetIcon(icon);
     for (std::int32_t field = FieldUser; field <= kFieldCount; ++field) {
-        r.text[field] = NewRecordText(ReadItemField(item, field));
+        r.text[field] = NewRecordText(item.field[field]);
     }
-    r.expiryCheck = ReadExpireCheck(item) ? 1 : 0;
+    r.expiryCheck = item.expiryCheck ? 1 : 0;
     r.mask = const_cast<PSZ>(kPasswordMask);
 }
 
@@ -130,12 +143,15 @@ void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
         return;
     }
     const HPOINTER defaultIcon = DefaultRecordIcon();
-    std::unordered_map<std::string, HPOINTER> icons;
+    const std::string today = TodayText();
+    IconCache icons;
+    ItemFieldViews fields;
     ContainerRecord* r = first;
     ULONG filled = 0;
     for (const TDOMNode* item = FirstItemNode(page); item != nullptr && r != nullptr;
          item = item->NextSibling()) {
-        FillRecord(*r, item, defaultIcon, icons);
+        ReadItemFields(item, today, fields);
+        FillRecord(*r, fields, defaultIcon, icons);
         ++filled;
         r = AsRecord(r->core.preccNextRecord);
     }
@@ -303,8 +319,39 @@ void ContainerClass::InvalidateRecords() const {
 }
 
 void ContainerClass::Sort(LONG sortField) {
-    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(CompareRecords)),
-               MPFROMP(&sortField));
+    if (sortField < FieldIcon || sortField > kFieldCount) {
+        return;
+    }
+    // The order CompareRecords gives, worked out on copies of the keys kept side by side
+    // (comparing the records' own texts, spread over the heap, is several times slower),
+    // then handed to the container as each record's rank.
+    const std::vector<ContainerRecord*> records = Records();
+    std::vector<std::size_t> start(records.size() + 1);
+    std::string keys;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        start[i] = keys.size();
+        keys.append(records[i]->Field(sortField));
+        keys.push_back('\0');
+    }
+    start[records.size()] = keys.size();
+    std::vector<ULONG> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<ULONG>(i);
+    }
+    const char* base = keys.data();
+    std::stable_sort(order.begin(), order.end(), [&](ULONG a, ULONG b) {
+        return std::strcmp(base + start[a], base + start[b]) < 0; // unsigned bytes
+    });
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        records[order[rank]]->sortRank = static_cast<ULONG>(rank);
+    }
+    SecureWipe(keys); // they may be any field
+    auto byRank = [](PRECORDCORE a, PRECORDCORE b, PVOID) -> SHORT {
+        const ULONG ra = AsRecord(a)->sortRank;
+        const ULONG rb = AsRecord(b)->sortRank;
+        return ra < rb ? -1 : ra > rb ? 1 : 0;
+    };
+    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(+byRank)), MPVOID);
 }
 
 void ContainerClass::ToggleExpiryFilter() {

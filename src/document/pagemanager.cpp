@@ -210,20 +210,27 @@ bool CvPageManegerClass::ImportFile(const std::string& name, const CellDef* page
 }
 
 void CvPageManegerClass::BuildTree(CvXMLDocClass& document) {
+    if (document.Tree() == nullptr) {
+        return; // the document makes a fresh tree before it asks
+    }
     for (const auto& page : pages_) {
         if (!page->IsPopulated()) {
             continue;
         }
         TDOMElement* element = document.AddPageElement(page->Name(), page->Description());
         AppendPageStyle(element, page->Application(), page->Columns());
+        // Each record's fields 1 to the column count, as WriteItemField writes them, then its
+        // expiry check.
+        ItemFieldWriter writer(document.Tree());
         page->TakeSnapshot();
         for (std::size_t i = 0; i < page->SnapshotLength(); ++i) {
             const ContainerRecord* record = page->SnapshotRecord(i);
-            TDOMElement* item = document.AddChildElement(element, schema::kItem);
-            for (std::int32_t field = FieldIcon; field <= columnCount_; ++field) {
-                document.WriteItemField(item, field, record->Field(field));
+            const char* texts[kFieldCount + 1] = {};
+            for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
+                texts[field] = record->Field(field);
             }
-            WriteExpireCheck(item, record->expiryCheck != 0);
+            TDOMElement* item = document.AddChildElement(element, schema::kItem);
+            writer.Write(item, texts, columnCount_, record->expiryCheck != 0);
         }
         page->ReleaseSnapshot();
     }

@@ -5,9 +5,8 @@
 #include "base/wipe.h"
 #include "pm/win.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <ctime>
 
 namespace {
 
@@ -15,6 +14,22 @@ constexpr ULONG kDefaultIconId = 40;
 
 bool IsMask(const char* text) {
     return text == kPasswordMask;
+}
+
+// The present moment for the filter, which asks once per record: the local time is worked out
+// once a second, and the clock's progress within the second added.
+TDateTime FilterNow() {
+    static std::int64_t second = -1;
+    static TDateTime atSecond = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != second) {
+        atSecond = Now();
+        clock_gettime(CLOCK_REALTIME, &now);
+        second = now.tv_sec;
+        atSecond -= double(now.tv_nsec) / 1e9 / 86400.0;
+    }
+    return atSecond + double(now.tv_nsec) / 1e9 / 86400.0;
 }
 
 } // namespace
@@ -31,10 +46,7 @@ std::size_t FieldOffset(std::int32_t field) {
 }
 
 PSZ NewRecordText(std::string_view text) {
-    auto* buffer = static_cast<char*>(std::malloc(text.size() + 1));
-    if (buffer == nullptr) {
-        throw std::bad_alloc();
-    }
+    auto* buffer = new char[text.size() + 1];
     if (!text.empty()) {
         std::memcpy(buffer, text.data(), text.size());
     }
@@ -43,11 +55,7 @@ PSZ NewRecordText(std::string_view text) {
 }
 
 PSZ NewRecordTextBuffer(std::size_t size) {
-    auto* buffer = static_cast<char*>(std::calloc(size == 0 ? 1 : size, 1));
-    if (buffer == nullptr) {
-        throw std::bad_alloc();
-    }
-    return buffer;
+    return new char[size == 0 ? 1 : size]();
 }
 
 void ReleaseRecordText(PSZ text) noexcept {
@@ -55,7 +63,7 @@ void ReleaseRecordText(PSZ text) noexcept {
         return;
     }
     SecureWipe(text, std::strlen(text));
-    std::free(text);
+    delete[] text;
 }
 
 void ReleaseRecordTexts(ContainerRecord* record) noexcept {
@@ -139,5 +147,5 @@ BOOL ExpiryFilter(PRECORDCORE record, PVOID filterFlag) {
     if (!TryStrToDate(expiry, date)) {
         return FALSE; // not a date: not known to have expired
     }
-    return Now() - date > 0 ? TRUE : FALSE;
+    return FilterNow() - date > 0 ? TRUE : FALSE;
 }

@@ -88,6 +88,44 @@ void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text
     }
 }
 
+ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) : tree_(tree) {
+    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+        ids_[field] = detail::NodeAccess::InternName(tree, field == 0 ? schema::kExpireCheck
+                                                                      : FieldNames[field])
+                          .id;
+    }
+}
+
+void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::int32_t count,
+                            bool checkOn) {
+    using detail::NodeAccess;
+    if (NodeAccess::Packed(item) != nullptr || item->Attributes()->Length() != 0) {
+        for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
+            WriteItemField(item, field, texts[field] != nullptr ? texts[field] : "");
+        }
+        WriteExpireCheck(item, checkOn);
+        return;
+    }
+    // Packed, as the reader keeps attributes: no attribute or text nodes until asked for.
+    detail::PackedAttribute attributes[kFieldCount + 1];
+    std::uint32_t made = 0;
+    for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
+        std::string_view text = texts[field] != nullptr ? texts[field] : "";
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+            text.remove_suffix(1); // as TrimRight
+        }
+        if (!text.empty()) {
+            attributes[made++] =
+                NodeAccess::Pack(tree_, ids_[field], NodeAccess::CopyOf(tree_, text));
+        }
+    }
+    if (!checkOn) {
+        attributes[made++] =
+            NodeAccess::Pack(tree_, ids_[0], NodeAccess::CopyOf(tree_, schema::kFalse));
+    }
+    NodeAccess::SetPacked(item, attributes, made);
+}
+
 void WriteExpireCheck(TDOMElement* item, bool checkOn) {
     if (!checkOn) {
         item->SetAttribute(schema::kExpireCheck, schema::kFalse);
@@ -237,6 +275,125 @@ std::string ReadItemField(const TDOMNode* item, std::int32_t field) {
         }
     }
     return value;
+}
+
+namespace {
+
+// The field an attribute name stands for, 0 for none; -1 for `ExpireCheck`. By length
+// first: this runs for every attribute of every record of a file.
+std::int32_t FieldOfName(std::string_view name) {
+    auto is = [&](std::int32_t field) { return name == FieldNames[field] ? field : 0; };
+    switch (name.size()) {
+    case 3:
+        return is(FieldURL);
+    case 4:
+        return name[0] == 'i' ? is(FieldIcon) : name[0] == 'u' ? is(FieldUser) : is(FieldMemo);
+    case 8:
+        return is(FieldPassword);
+    case 11:
+        switch (name[0]) {
+        case 'd':
+            return is(FieldDescription);
+        case 'l':
+            return is(FieldLastUpdate);
+        case 'e':
+            return is(FieldExpiryDate);
+        default:
+            return name == schema::kExpireCheck ? -1 : 0;
+        }
+    case 13:
+        return is(FieldSerialNumber);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Stores one attribute's value into the views: field > 0 a field, -1 the expiry check.
+void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) {
+    if (field < 0) {
+        out.expiryCheck = !SameText(value, schema::kFalse);
+    } else if (field > 0) {
+        out.field[field] = value;
+    }
+}
+
+} // namespace
+
+void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out) {
+    using detail::NodeAccess;
+    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+        out.field[field] = {};
+    }
+    out.expiryCheck = true;
+    if (item != nullptr && item->NodeType() == ELEMENT_NODE) {
+        const auto* element = static_cast<const TDOMElement*>(item);
+        TDOMDocument* tree = item->OwnerDocument();
+        if (tree != out.tree_) {
+            out.tree_ = tree;
+            for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+                const char* name = field == 0 ? schema::kExpireCheck : FieldNames[field];
+                if (!NodeAccess::FindName(tree, name, out.ids_[field])) {
+                    out.ids_[field] = detail::PackedAttribute::kOwned; // no name has this id
+                }
+                out.names_[field] = nullptr;
+            }
+        }
+        if (const detail::PackedAttribute* packed = NodeAccess::Packed(element)) {
+            // As the reader left them: names by id, each value whole.
+            for (std::uint32_t i = 0; i < NodeAccess::PackedCount(element); ++i) {
+                const std::uint32_t id = packed[i].NameId();
+                std::int32_t field = kFieldCount;
+                while (field >= 0 && out.ids_[field] != id) {
+                    --field;
+                }
+                if (field >= 0) {
+                    TakeValue(out, field == 0 ? -1 : field, packed[i].View());
+                }
+            }
+        } else {
+            if (out.names_[0] == nullptr) {
+                for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+                    out.names_[field] = NodeAccess::Intern(tree, field == 0 ? schema::kExpireCheck
+                                                                            : FieldNames[field]);
+                }
+            }
+            const TDOMNamedNodeMap& attributes = NodeAccess::AttributesOf(element);
+            TDOMNode* const* items = NodeAccess::Items(attributes);
+            for (std::uint32_t i = 0; i < attributes.Length(); ++i) {
+                const TDOMNode* attribute = items[i];
+                const std::string* name = NodeAccess::NameOf(attribute);
+                std::int32_t field = kFieldCount;
+                while (field >= 0 && out.names_[field] != name) {
+                    --field;
+                }
+                field = field < 0 ? FieldOfName(*name) : field == 0 ? -1 : field;
+                if (field == 0) {
+                    continue;
+                }
+                const TDOMNode* first = NodeAccess::First(attribute);
+                if (first != nullptr && first->NextSibling() == nullptr &&
+                    first->NodeType() == TEXT_NODE) {
+                    TakeValue(out, field, NodeAccess::ValueOf(first));
+                } else if (first != nullptr) {
+                    std::string& whole = out.spill[field > 0 ? field : 0];
+                    whole = attribute->NodeValue();
+                    TakeValue(out, field, whole);
+                } else {
+                    TakeValue(out, field, {});
+                }
+            }
+        }
+    }
+    for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
+        if (out.field[field].empty()) {
+            out.field[field] =
+                field == FieldLastUpdate || field == FieldExpiryDate ? today : kEmptyField;
+        }
+    }
 }
 
 bool ReadExpireCheck(const TDOMNode* item) {

@@ -115,6 +115,18 @@ TDOMElement* AppendItemElement(TDOMElement* page);
 void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text);
 // `ExpireCheck` = "FALSE" when the check is off; nothing when it is on.
 void WriteExpireCheck(TDOMElement* item, bool checkOn);
+// WriteItemField for fields 1 to `count` (texts by FieldId, null counting as empty) and then
+// WriteExpireCheck, in one go on an item that has no attributes yet: the same attributes,
+// made without looking for earlier ones. For whole pages; one writer per tree.
+class ItemFieldWriter {
+public:
+    explicit ItemFieldWriter(TDOMDocument* tree);
+    void Write(TDOMElement* item, const char* const* texts, std::int32_t count, bool checkOn);
+
+private:
+    TDOMDocument* tree_;
+    std::uint32_t ids_[kFieldCount + 1]; // the names' ids in the tree; 0: `ExpireCheck`
+};
 // `DocumentLockState`, appended to the root (as its last child).
 void AppendDocumentLockState(TDOMElement* root, std::int32_t mode);
 
@@ -154,6 +166,22 @@ void ReadColumnBlock(const TDOMElement* columnStyle, ColumnTable& columns);
 std::string ReadItemField(const TDOMNode* item, std::int32_t field);
 // On unless `ExpireCheck` upper-cased is "FALSE".
 bool ReadExpireCheck(const TDOMNode* item);
+// Every field of an item in one walk of its attributes, for whole pages: field[f] is what
+// ReadItemField(item, f) gives (`today` standing for today's date text), expiryCheck what
+// ReadExpireCheck gives. The views point into the tree, `today`, static text or `spill`
+// (values the tree holds in more than one piece); valid while those live and unchanged. Use
+// one ItemFieldViews for the items of one tree only, while that tree lives.
+struct ItemFieldViews {
+    std::string_view field[kFieldCount + 1];
+    bool expiryCheck = true;
+    std::string spill[kFieldCount + 1];
+    // The walk's own: the tree last read, and the names' ids and interned forms there (0
+    // `ExpireCheck`; ids of names the tree does not know never match).
+    const TDOMDocument* tree_ = nullptr;
+    std::uint32_t ids_[kFieldCount + 1] = {};
+    const std::string* names_[kFieldCount + 1] = {};
+};
+void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out);
 // From the root's first `DocumentLockState`: "normal", "Hide" and "NoDisp" exactly; anything
 // else, or nothing, is LockNormal.
 LockState ReadDocumentLockState(const TDOMElement* root);

@@ -100,14 +100,46 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace) {
     return ok;
 }
 
-std::string CreateUniqueFile(const std::string& prefix) {
+std::string CreateUniqueFile(const std::string& prefix, mode_t permissions) {
     std::string pattern = prefix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return std::string();
     }
+    if (permissions != 0600) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, permissions & ~mask) != 0) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            errno = saved;
+            return std::string();
+        }
+    }
     ::close(fd);
     return pattern;
+}
+
+bool IsWritableDirectory(const std::string& name) {
+    return DirectoryExists(name) && ::access(name.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CreateDirectories(const std::string& dir, mode_t permissions) {
+    if (dir.empty()) {
+        return false;
+    }
+    for (std::size_t pos = dir.find('/', 1);; pos = dir.find('/', pos + 1)) {
+        const std::string part = dir.substr(0, pos);
+        if (!part.empty() && !DirectoryExists(part) && ::mkdir(part.c_str(), permissions) != 0 &&
+            errno != EEXIST) {
+            return false;
+        }
+        if (pos == std::string::npos) {
+            break;
+        }
+    }
+    return DirectoryExists(dir);
 }
 
 std::string GetCurrentDir() {

@@ -3,6 +3,7 @@
 #include "os/types.h"
 
 #include <string>
+#include <sys/types.h>
 
 // Files and folders. "/" separates folders; relative names are taken against the current
 // directory. Every call reports failure by its result and leaves errno set.
@@ -18,8 +19,13 @@ bool ReplaceFile(const std::string& from, const std::string& to);
 // writable by its owner only. With `replace` false an existing `to` makes it fail.
 bool CopyFile(const std::string& from, const std::string& to, bool replace = false);
 // Creates a new empty file, owner-only, named `prefix` followed by a unique suffix, and
-// gives its name; empty on failure.
-std::string CreateUniqueFile(const std::string& prefix);
+// gives its name; empty on failure. Other permissions are narrowed by the umask, as for any
+// new file.
+std::string CreateUniqueFile(const std::string& prefix, mode_t permissions = 0600);
+// A folder in which this user may create files.
+bool IsWritableDirectory(const std::string& name);
+// Creates the folder and the missing folders above it; true when it exists afterwards.
+bool CreateDirectories(const std::string& dir, mode_t permissions = 0700);
 
 // The absolute form of `name`, with "." and ".." and repeated "/" resolved by name (links are
 // not followed). An empty name stays empty.

@@ -4,5 +4,7 @@
 void RegisterPictureResources();
 void RegisterMessageResources();
 void RegisterStringResources();
-void RegisterDialogResources();
 void RegisterMenuBarResources();
+void RegisterAcceleratorResources();
+void RegisterContextMenuResources();
+void RegisterDialogResources();

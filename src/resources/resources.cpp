@@ -6,6 +6,8 @@ void RegisterApplicationResources() {
     RegisterPictureResources();
     RegisterMessageResources();
     RegisterStringResources();
-    RegisterDialogResources();
     RegisterMenuBarResources();
+    RegisterAcceleratorResources();
+    RegisterContextMenuResources();
+    RegisterDialogResources();
 }

@@ -269,6 +269,28 @@ TEST_F(RecordContainerTest, SortingComparesUnsignedBytesCaseSensitively) {
         << "\"----\" sorts before letters";
 }
 
+TEST_F(RecordContainerTest, SortGivesTheOrderOfCompareRecordsAndKeepsEqualKeysInPlace) {
+    std::string body;
+    for (int i = 0; i < 60; ++i) {
+        body += "<Item description=\"" + std::to_string(i) + "\" user=\"" +
+                std::string(1, char('a' + (i * 7) % 5)) + (i % 3 == 0 ? "" : "x") + "\"/>";
+    }
+    Load(body);
+    ContainerClass& page = Shown();
+    for (LONG key : {FieldUser, FieldLastUpdate, FieldIcon}) {
+        page.Sort(FieldDescription); // unique keys: the same start each time
+        const std::vector<ContainerRecord*> start = Records();
+        WinSendMsg(page.ContainerWindow(), CM_SORTRECORD,
+                   MPFROMP(reinterpret_cast<PVOID>(CompareRecords)), MPFROMP(&key));
+        const std::vector<ContainerRecord*> expected = Records();
+        page.Sort(FieldDescription);
+        ASSERT_EQ(Records(), start);
+        page.Sort(key);
+        EXPECT_EQ(Records(), expected) << key;
+        EXPECT_EQ(key == FieldUser, expected != start) << "equal keys keep their order";
+    }
+}
+
 TEST_F(RecordContainerTest, ExpiryFilterShowsOnlyRecordsThatExpiredAndColoursTheBackground) {
     struct Case {
         const char* description;

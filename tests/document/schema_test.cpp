@@ -122,6 +122,71 @@ TEST(ItemFieldRead, ExpireCheckIsOffOnlyForFalseInAnyCase) {
     }
 }
 
+// The one-walk forms for whole pages give what the field-by-field rules give.
+TEST(ItemFieldsAtOnce, ReadingAgreesWithReadItemFieldAndReadExpireCheck) {
+    OnePage p("<Item/><Item memo=\"m\" icon=\"i.ico\" user=\"a &amp; b\" x=\"?\" "
+              "ExpireCheck=\"false\" last_update=\"\" description=\"\"/>"
+              "<Item password=\"p&#32;\" ExpireCheck=\"FALSE \" expiry_date=\"2001/01/01\" "
+              "URL=\"u\" serial_number=\"s\"/><!-- a comment counts as an item -->"
+              "<Item expirecheck=\"FALSE\" Description=\"D\"/>");
+    const std::string today = Today();
+    ItemFieldViews views;
+    int items = 0;
+    for (const TDOMNode* item = FirstItemNode(p.page); item != nullptr;
+         item = item->NextSibling(), ++items) {
+        ReadItemFields(item, today, views);
+        for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
+            EXPECT_EQ(views.field[field], ReadItemField(item, field))
+                << "item " << items << " " << FieldNames[field];
+        }
+        EXPECT_EQ(views.expiryCheck, ReadExpireCheck(item)) << "item " << items;
+        // Again once the attributes are nodes (the reader leaves them packed until asked).
+        ItemFieldViews again;
+        item->Attributes();
+        ReadItemFields(item, today, again);
+        for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
+            EXPECT_EQ(again.field[field], views.field[field]) << "item " << items;
+        }
+        EXPECT_EQ(again.expiryCheck, views.expiryCheck) << "item " << items;
+    }
+    EXPECT_EQ(items, 5);
+}
+
+TEST(ItemFieldsAtOnce, WritingAgreesWithWriteItemFieldAndWriteExpireCheck) {
+    const char* const full[kFieldCount + 1] = {nullptr, "i.ico", "d ", "u", "",
+                                               "w\t",   "s",     " ",  "l", "e\n"};
+    const char* const none[kFieldCount + 1] = {};
+    struct Case {
+        const char* const* texts;
+        std::int32_t count;
+        bool check;
+    };
+    const Case cases[] = {{full, kFieldCount, true},
+                          {full, kFieldCount, false},
+                          {full, 4, true},
+                          {none, kFieldCount, false},
+                          {none, kFieldCount, true}};
+    for (const Case& c : cases) {
+        auto oneByOne = NewDataTree();
+        auto atOnce = NewDataTree();
+        TDOMElement* a = AppendItemElement(oneByOne->DocumentElement());
+        for (std::int32_t field = 1; field <= c.count; ++field) {
+            WriteItemField(a, field, c.texts[field] != nullptr ? c.texts[field] : "");
+        }
+        WriteExpireCheck(a, c.check);
+        ItemFieldWriter writer(atOnce.get());
+        writer.Write(AppendItemElement(atOnce->DocumentElement()), c.texts, c.count, c.check);
+        EXPECT_EQ(Write(atOnce.get()), Write(oneByOne.get()));
+    }
+    // An item that has attributes already is written field by field.
+    auto tree = NewDataTree();
+    TDOMElement* item = AppendItemElement(tree->DocumentElement());
+    item->SetAttribute("user", "old");
+    ItemFieldWriter(tree.get()).Write(item, full, kFieldCount, true);
+    EXPECT_EQ(item->GetAttribute("user"), "u");
+    EXPECT_EQ(item->Attributes()->Length(), 7u);
+}
+
 TEST(PageRead, ItemsRunFromTheFirstItemToTheLastChildWhateverTheyAre) {
     EXPECT_EQ(CountItemNodes(OnePage("").page), 0);
     EXPECT_EQ(CountItemNodes(OnePage("<Style Application=\"\"/>").page), 0);

@@ -114,6 +114,23 @@ TEST_F(FilesTest, UniqueFilesAreNewAndPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 0);
     EXPECT_TRUE(CreateUniqueFile("/nonexistent-dir/x").empty());
+
+    const mode_t mask = ::umask(022);
+    const std::string shared = CreateUniqueFile(Path("ini-"), 0666);
+    ::umask(mask);
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FilesTest, FoldersAreCreatedWithTheirParents) {
+    EXPECT_TRUE(CreateDirectories(Path("a/b/c")));
+    EXPECT_TRUE(IsWritableDirectory(Path("a/b/c")));
+    EXPECT_TRUE(CreateDirectories(Path("a/b/c/"))); // already there
+    Write("plain", "x");
+    EXPECT_FALSE(CreateDirectories(Path("plain/sub")));
+    EXPECT_FALSE(IsWritableDirectory(Path("plain")));
+    EXPECT_FALSE(IsWritableDirectory(Path("missing")));
+    EXPECT_FALSE(CreateDirectories(""));
 }
 
 TEST(ProgramFile, IsTheRunningTestBinary) {

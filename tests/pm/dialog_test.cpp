@@ -117,6 +117,20 @@ TEST_F(DialogTest, ScriptedUserTypesIntoTheDialogAndPressesOk) {
     EXPECT_TRUE(WinIsWindowEnabled(frame));
 }
 
+TEST_F(DialogTest, APointerCaptureInTheOwnerWaitsWhileTheDialogTakesTheMouse) {
+    // A toolbar button that opens a dialog holds the capture while the pointer is over it.
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
+    pmtest::AnswerDialog([](HWND dlg) {
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+        pmtest::TypeText(WinWindowFromID(dlg, kName), "Bob");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr), DID_OK);
+    EXPECT_EQ(g_seen.name, "Bob");
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+}
+
 TEST_F(DialogTest, EscapeAndTheCloseButtonCancel) {
     pmtest::AnswerDialog([](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, kName), VK_ESC); });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr),

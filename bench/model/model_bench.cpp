@@ -1,0 +1,323 @@
+// The document model on the controls with the file of 100,000 records (offscreen): opening it
+// into pages next to the tree-level LoadFile of the same file, saving from those pages next to
+// the tree-level save of the same tree, sorting a page of 100,000 records by description and
+// turning the expiry filter on. Sorting and filtering include the loop running until idle, so
+// that the views have taken the change in; opening is timed both without and with it. Memory
+// per record: the heap the pages keep, and the peak resident size of the opening above what
+// the process held before (the kernel's high-water mark, reset first).
+
+#include "base/dates.h"
+#include "base/stream.h"
+#include "common/benchdata.h"
+#include "document/columns.h"
+#include "document/datafile.h"
+#include "document/pagemanager.h"
+#include "layout/cell.h"
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "resources/resources.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+HAB g_hab = NULLHANDLE;
+
+constexpr CellDef kContainerCell = {
+    CELL_WINDOW, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 1009, nullptr, nullptr,
+    nullptr,     nullptr,      0};
+constexpr CellDef kPageLayout = {CELL_STACKED,    nullptr, "Notebook page", 0,       100,
+                                 &kContainerCell, nullptr, nullptr,         nullptr, 0};
+
+MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SIZE) {
+        WinSetWindowPos(WinWindowFromID(hwnd, 1004), NULLHANDLE, 0, 0, SHORT1FROMMP(mp2),
+                        SHORT2FROMMP(mp2), SWP_SIZE | SWP_MOVE);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+struct Files {
+    Files() {
+        char pattern[] = "/var/tmp/corvane_model_bench_XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        folder = pattern;
+        pages = folder + "/keys.xml";
+        onePage = folder + "/one.xml";
+        TFileStream(pages, FileMode::Create).WriteText(MakeDataFileText(kRecords, 20));
+        TFileStream(onePage, FileMode::Create).WriteText(MakeDataFileText(kRecords, 1));
+    }
+    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string folder;
+    std::string pages;
+    std::string onePage;
+};
+
+Files& TheFiles() {
+    static Files files;
+    return files;
+}
+
+// The main window as the shell builds it: a frame with menu bar 100 and a notebook, and the
+// page manager with its first page.
+struct MainWindow {
+    MainWindow() {
+        ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
+        HWND client = NULLHANDLE;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Bench.Main", "Corvane1.5", 0,
+                                   NULLHANDLE, 100, &client);
+        notebook = WinCreateWindow(client, WC_NOTEBOOK, "",
+                                   WS_VISIBLE | BKS_MAJORTABTOP | BKS_TABBEDDIALOG, 0, 0, 10, 10,
+                                   client, HWND_TOP, 1004, nullptr, nullptr);
+        WinSetWindowPos(frame, NULLHANDLE, 0, 0, 1000, 700, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+        pages = std::make_unique<CvPageManegerClass>(notebook);
+        pages->SetAnchorBlock(g_hab);
+        pages->SetFrameWindow(frame);
+        pages->AddPage(&kPageLayout);
+        pmtest::RunUntilIdle();
+    }
+    ~MainWindow() {
+        pages.reset();
+        WinDestroyWindow(frame);
+        pmtest::RunUntilIdle();
+    }
+    bool Open(const std::string& name) {
+        const bool read = pages->OpenFile(name, &kPageLayout);
+        pmtest::RunUntilIdle();
+        return read;
+    }
+
+    HWND frame = NULLHANDLE;
+    HWND notebook = NULLHANDLE;
+    std::unique_ptr<CvPageManegerClass> pages;
+};
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::size_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The peak resident size since the last ResetPeakResident (VmHWM), 0 when unknown.
+std::size_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::size_t(std::stoull(line.substr(6))) * 1024;
+        }
+    }
+    return 0;
+}
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+void BM_OpenFile(benchmark::State& state) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        state.ResumeTiming();
+        if (!window->pages->OpenFile(name, &kPageLayout)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        if (state.range(0) != 0) {
+            pmtest::RunUntilIdle(); // the views take the new records in
+        }
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Memory: what the pages keep, and the peak of the whole opening; once, after the timings,
+// since giving the heap back to the system first slows what follows.
+void BM_OpenFileMemory(benchmark::State& state) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        MainWindow window;
+        malloc_trim(0); // so that the opening's peak shows in the resident size
+        const std::size_t heapBefore = HeapInUse();
+        const std::size_t residentBefore = ResidentBytes();
+        const bool reset = ResetPeakResident();
+        window.Open(name);
+        if (reset && PeakResidentBytes() > residentBefore) {
+            state.counters["peak_rss_B_per_record"] =
+                double(PeakResidentBytes() - residentBefore) / kRecords;
+        }
+        state.counters["kept_heap_B_per_record"] = double(HeapInUse() - heapBefore) / kRecords;
+    }
+}
+
+void BM_LoadFile(benchmark::State& state) {
+    CvXMLDocClass doc;
+    for (auto _ : state) {
+        if (!doc.LoadFile(TheFiles().pages)) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.PauseTiming();
+        doc.FreeTree();
+        state.ResumeTiming();
+    }
+}
+
+// BuildTree from the pages, then the whole save (the document's SaveFile).
+void BM_SaveFromPages(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().pages);
+    CvXMLDocClass& doc = window.pages->Document();
+    doc.SetFileName(TheFiles().folder + "/from-pages.xml");
+    for (auto _ : state) {
+        if (!doc.SaveFile()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        doc.FreeTree();
+    }
+}
+
+// The save of a tree read from the same file, without pages.
+void BM_SaveFile(benchmark::State& state) {
+    ReadOutcome outcome;
+    const auto tree = ReadDataFile(TheFiles().pages, false, "", outcome);
+    const std::string name = TheFiles().folder + "/tree.xml";
+    for (auto _ : state) {
+        if (!SaveDataFile(tree.get(), name, SaveOptions{}).Saved()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+}
+
+void BM_SortByDescription(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    ContainerClass* page = window.pages->Page(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        page->Sort(FieldURL); // another order to start from
+        pmtest::RunUntilIdle();
+        state.ResumeTiming();
+        page->Sort(FieldDescription);
+        pmtest::RunUntilIdle();
+    }
+}
+
+void BM_ExpiryFilterOn(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    ContainerClass* page = window.pages->Page(0);
+    for (auto _ : state) {
+        page->ToggleExpiryFilter();
+        pmtest::RunUntilIdle();
+        state.PauseTiming();
+        page->ToggleExpiryFilter();
+        pmtest::RunUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+// Argument 1: until the views have taken the records in.
+// The floor of the sort: the same descriptions, copied into a vector of strings, put in the
+// same order by std::stable_sort with the same byte comparison.
+void BM_SortFloor(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    ContainerClass* page = window.pages->Page(0);
+    page->Sort(FieldURL);
+    std::vector<std::string> start;
+    for (const ContainerRecord* r : page->Records()) {
+        start.emplace_back(r->Field(FieldDescription));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> texts = start;
+        state.ResumeTiming();
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const std::string& a, const std::string& b) {
+                             return std::strcmp(a.c_str(), b.c_str()) < 0;
+                         });
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
+// The floor of the filter: the container filtering with a predicate that reads nothing.
+void BM_FilterFloor(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    const HWND cnr = window.pages->Page(0)->ContainerWindow();
+    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
+    for (auto _ : state) {
+        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(+every)), MPVOID);
+        pmtest::RunUntilIdle();
+        state.PauseTiming();
+        WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
+        pmtest::RunUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFromPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByDescription)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExpiryFilterOn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenFileMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return pmtest::RunWithDesktop(argc, argv, [&] {
+        g_hab = WinInitialize(0);
+        const HMQ hmq = WinCreateMsgQueue(g_hab, 0);
+        RegisterApplicationResources();
+        RegisterLayoutClasses(g_hab);
+        StartDocumentModel();
+        SetShortDateFormat("yyyy/mm/dd");
+        WinRegisterClass(g_hab, "Bench.Main", MainClientProc, CS_SIZEREDRAW, 4);
+        {
+            // Warm-up: the files made and one opening done, so that the first timings do not
+            // pay for the heap's first growth alone.
+            MainWindow window;
+            window.Open(TheFiles().pages);
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(g_hab);
+        return 0;
+    });
+}

@@ -1,0 +1,207 @@
+#include "shell/application.h"
+
+#include "controls/menus.h"
+#include "crypto/envelope.h"
+#include "dialogs/settings.h"
+#include "dialogs/startup.h"
+#include "document/backup.h"
+#include "document/columns.h"
+#include "document/pagemanager.h"
+#include "document/xmldoc.h"
+#include "layout/cell.h"
+#include "layout/toolbar.h"
+#include "os/files.h"
+#include "os/process.h"
+#include "pm/pm.h"
+#include "resources/resources.h"
+#include "shell/fileflow.h"
+#include "shell/layouts.h"
+#include "shell/mainwindow.h"
+#include "shell/settings.h"
+#include "xml/writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+ApplicationValues g_app;
+} // namespace
+
+ApplicationValues& Application() {
+    return g_app;
+}
+
+CvPageManegerClass& PageManager() {
+    return *g_app.pageManager;
+}
+
+CvXMLDocClass& Document() {
+    return g_app.pageManager->Document();
+}
+
+HWND MainFrame() {
+    return g_app.frame;
+}
+
+HWND MainClient() {
+    return WinWindowFromID(g_app.frame, FID_CLIENT);
+}
+
+void InitializeModules() {
+    InitializeLayoutKit();
+    XMLTextConverter();
+    CreateEnvelopeCipher();
+    StartDocumentModel();
+    InitializeDialogs();
+}
+
+ApplicationPaths DefaultApplicationPaths() {
+    return ApplicationPaths{ProgramFileName(), SettingsFilePath()};
+}
+
+bool StartApplication(const std::vector<std::string>& arguments, const ApplicationPaths& paths,
+                      int& exitCode) {
+    ApplicationValues& app = g_app;
+    app = ApplicationValues{};
+    app.programFile = paths.programFile;
+    app.settingsFile = paths.settingsFile;
+    exitCode = 0;
+    if (arguments.size() >= 2) {
+        app.commandLineFile = arguments[1];
+    }
+    app.hab = WinInitialize(0);
+    if (app.hab == NULLHANDLE) {
+        exitCode = -1;
+        return false;
+    }
+    app.hmq = WinCreateMsgQueue(app.hab, 0);
+    if (app.hmq == NULLHANDLE) {
+        WinTerminate(app.hab);
+        app.hab = NULLHANDLE;
+        exitCode = -2;
+        return false;
+    }
+    RegisterApplicationResources();
+    RegisterLayoutClasses(app.hab);
+    SWP desktop{};
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    app.frame = CreateCell(&MainLayout, HWND_DESKTOP, NULLHANDLE);
+    if (app.frame == NULLHANDLE) {
+        ShutdownApplication();
+        return false;
+    }
+    app.notebook = CellWindowFromId(app.frame, 1004);
+    app.pageManager = new CvPageManegerClass(app.notebook);
+    CvPageManegerClass& pm = *app.pageManager;
+    pm.SetAnchorBlock(app.hab);
+    pm.SetToolbar(CreateToolbar(app.frame, &ToolbarLayout));
+    pm.LoadMessages();
+    pm.SetFrameWindow(app.frame);
+    SettingsSource = &pm;
+    pm.AddPage(&PageLayout);
+    DeleteMenuItem(4000, 295, MenuBar(app.frame));
+    DeleteMenuItem(3000, 293, MenuBar(app.frame));
+    app.x = desktop.cx / 8 + desktop.x;
+    app.y = desktop.cy / 8 + desktop.y;
+    app.width = (desktop.cx / 4) * 3;
+    app.height = (desktop.cy / 4) * 3;
+    ReadSettings();
+    BuildRecentFilesMenu();
+    WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+    pm.Document().SetEncrypted(false);
+    if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
+        std::string name = app.commandLineFile;
+        PreparePassPhrase(name);
+        pm.OpenFile(name, &PageLayout);
+    }
+    UpdatePasswordButton();
+    const bool useDescription = pm.UsePageDescriptionInMenus();
+    SetMenuCheck(app.frame, 220, 223, 224, useDescription);
+    SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
+    pm.ClearPageMenus();
+    pm.RebuildPageMenus();
+    return true;
+}
+
+void RunMessageLoop() {
+    QMSG qmsg{};
+    while (WinGetMsg(g_app.hab, &qmsg, NULLHANDLE, 0, 0)) {
+        WinDispatchMsg(g_app.hab, &qmsg);
+    }
+}
+
+void ShutdownApplication() {
+    if (g_app.frame != NULLHANDLE) {
+        WinDestroyWindow(g_app.frame);
+        g_app.frame = NULLHANDLE;
+    }
+    SettingsSource = nullptr;
+    delete g_app.pageManager;
+    g_app.pageManager = nullptr;
+    WinDestroyMsgQueue(g_app.hmq);
+    WinTerminate(g_app.hab);
+    g_app.hmq = NULLHANDLE;
+    g_app.hab = NULLHANDLE;
+}
+
+int CorvaneMain(int argc, char** argv) {
+    InitializeProcess();
+    InitializeModules();
+    std::vector<std::string> arguments(argv, argv + argc);
+    int exitCode = 0;
+    if (!StartApplication(arguments, DefaultApplicationPaths(), exitCode)) {
+        return exitCode;
+    }
+    RunMessageLoop();
+    ShutdownApplication();
+    return 0;
+}
+
+namespace {
+
+// The values the settings file keeps, as the application holds them now, at the place given.
+SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
+    const CvPageManegerClass& pm = PageManager();
+    SettingsValues values;
+    values.x = x;
+    values.y = y;
+    values.width = width;
+    values.height = height;
+    values.generations = BackupGenerations;
+    values.useBackupPath = pm.UseBackupFolder();
+    values.usePageDescription = pm.UsePageDescriptionInMenus();
+    values.backupPath = pm.BackupFolder();
+    return values;
+}
+
+} // namespace
+
+void ReadSettings() {
+    ApplicationValues& app = g_app;
+    CvPageManegerClass& pm = PageManager();
+    SettingsValues values = CurrentSettings(app.x, app.y, app.width, app.height);
+    ReadSettingsFile(app.settingsFile, values, pm.Recent());
+    app.x = values.x;
+    app.y = values.y;
+    app.width = values.width;
+    app.height = values.height;
+    BackupGenerations = values.generations;
+    pm.SetUseBackupFolder(values.useBackupPath);
+    pm.SetUsePageDescriptionInMenus(values.usePageDescription);
+    pm.SetBackupFolder(values.backupPath);
+}
+
+void WriteSettings() {
+    CvPageManegerClass& pm = PageManager();
+    SWP swp{};
+    WinQueryWindowPos(g_app.frame, &swp);
+    const SettingsValues values = CurrentSettings(swp.x, swp.y, swp.cx, swp.cy);
+    const std::string& file = g_app.settingsFile;
+    // Nothing of it may keep the program from ending; say why it was not written.
+    if (!WriteSettingsFile(file, values, pm.Recent(), pm.Document().GetFileName())) {
+        std::fprintf(stderr, "corvane: the settings could not be written to %s: %s\n", file.c_str(),
+                     std::strerror(errno));
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The open and save flows of the file commands and the pieces they share.
+
+#include "pm/types.h"
+
+#include <string>
+
+// Runs the file dialog (the one dialog serves for opening and saving) with "*.crp;*.xml" as
+// its filter; `name` becomes what it gave. False when nothing was chosen: Cancel, or OK with
+// nothing but the filter in the name field.
+bool ChooseFileName(std::string& name, HWND owner);
+
+// Whether a name ending in ".crp" (any letter case) is to be read or written encrypted: asks
+// for the pass phrase and sets the document's form and pass phrase. An empty confirmed pass
+// phrase makes the name a ".xml" one in the same folder; Cancel changes nothing.
+void PreparePassPhrase(std::string& name);
+
+// The file commands of the main window.
+void NewWindow();
+void OpenFileCommand();
+void SaveCommand();
+void SaveAsCommand();
+void ExportCommand();
+void ImportCommand();
+// Entry i (1 to 5) of the recent-files list.
+void OpenRecentFile(int i);

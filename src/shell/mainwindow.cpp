@@ -1,0 +1,299 @@
+#include "shell/mainwindow.h"
+
+#include "controls/menus.h"
+#include "dialogs/page.h"
+#include "dialogs/record.h"
+#include "dialogs/settings.h"
+#include "document/backup.h"
+#include "document/container.h"
+#include "document/pagemanager.h"
+#include "document/xmldoc.h"
+#include "layout/cell.h"
+#include "layout/toolbar.h"
+#include "pm/pm.h"
+#include "resources/dialog_ids.h"
+#include "shell/application.h"
+#include "shell/fileflow.h"
+#include "shell/launch.h"
+#include "shell/layouts.h"
+
+namespace {
+
+// Bitmaps of button 266 for the modes normal, Hide and NoDisp.
+constexpr ULONG kLockBitmaps[] = {266, 265, 267};
+
+// The sort field of commands 430 to 435.
+constexpr LONG kSortKeys[] = {FieldIcon, FieldDescription,  FieldUser,
+                              FieldURL,  FieldSerialNumber, FieldLastUpdate};
+
+ContainerRecord* Selected(ContainerClass* page) {
+    return page != nullptr ? page->SelectedRecord() : nullptr;
+}
+
+void RunSettingsDialog() {
+    CvPageManegerClass& pm = PageManager();
+    if (WinDlgBox(HWND_DESKTOP, MainFrame(), SettingsDialog, NULLHANDLE, IDD_SETTINGS, nullptr) ==
+        DID_OK) {
+        BackupGenerations = SettingsGenerations;
+        pm.SetUseBackupFolder(SettingsUseFlag != 0);
+        pm.SetBackupFolder(SettingsPathBuffer);
+    }
+}
+
+void SetPageDescriptionOption(bool on) {
+    CvPageManegerClass& pm = PageManager();
+    pm.SetUsePageDescriptionInMenus(on);
+    pm.ClearPageMenus();
+    pm.RebuildPageMenus();
+    SetMenuCheck(MainFrame(), 220, 223, 224, on);
+    SetMenuCheck(MainFrame(), 220, 223, 225, !on);
+}
+
+void AddPageAndTurn() {
+    CvPageManegerClass& pm = PageManager();
+    pm.Document().SetModified();
+    pm.AddPage(&PageLayout);
+    if (ContainerClass* last = pm.Page(pm.PageCount() - 1)) {
+        WinSendMsg(pm.NotebookWindow(), BKM_TURNTOPAGE, MPFROMLONG(last->PageId()), MPVOID);
+    }
+}
+
+void NextLockState() {
+    CvPageManegerClass& pm = PageManager();
+    pm.Document().SetModified();
+    pm.SetPasswordDisplayMode(static_cast<LockState>((pm.PasswordDisplayMode() + 1) % 3));
+    UpdatePasswordButton();
+    pm.UpdateAllColumns();
+}
+
+void NewRecord() {
+    CvPageManegerClass& pm = PageManager();
+    CvXMLDocClass& doc = pm.Document();
+    doc.SetModified();
+    ContainerClass* page = pm.ShownPage();
+    if (page == nullptr) {
+        return;
+    }
+    if (!page->HasColumns()) {
+        page->SetupColumns();
+    }
+    page->NewRecord();
+    page->InvalidateRecords();
+    if (doc.GetFileName().empty()) {
+        pm.SetDocumentName(doc.IsEncrypted() ? "new.crp" : "new.xml");
+    }
+}
+
+void DeleteRecord() {
+    CvPageManegerClass& pm = PageManager();
+    pm.Document().SetModified();
+    if (ContainerClass* page = pm.ShownPage()) {
+        page->DeleteSelected();
+    }
+}
+
+void ExecuteProgram() {
+    ContainerClass* page = PageManager().ShownPage();
+    if (ContainerRecord* record = Selected(page)) {
+        LaunchProgram(record->Field(FieldURL), page->Application());
+    }
+}
+
+void SetView(USHORT id) {
+    static constexpr ULONG kViews[] = {CV_ICON | CA_DETAILSVIEWTITLES,
+                                       CV_DETAIL | CA_DETAILSVIEWTITLES,
+                                       CV_ICON | CV_MINI | CA_DETAILSVIEWTITLES};
+    if (ContainerClass* page = PageManager().ShownPage()) {
+        page->SetView(kViews[id - 271]);
+    }
+}
+
+} // namespace
+
+bool CopyOrMoveSelected(ULONG index, bool move) {
+    CvPageManegerClass& pm = PageManager();
+    ContainerClass* source = pm.ShownPage();
+    ContainerRecord* record = Selected(source);
+    ContainerClass* target = pm.Page(index);
+    if (record == nullptr || target == nullptr) {
+        return false;
+    }
+    if (!target->HasColumns()) {
+        target->SetupColumns();
+    }
+    if (move) {
+        target->InsertMoved(record);
+        source->DeleteSelected();
+    } else {
+        target->InsertCopy(record);
+    }
+    target->InvalidateRecords();
+    return true;
+}
+
+void UpdatePasswordButton() {
+    // The image this function gave the button last; the button's own first one it releases
+    // itself.
+    static HBITMAP given = NULLHANDLE;
+    NuTBClass* button = ToolbarButtonList()->FindById(266);
+    if (button == nullptr) {
+        return;
+    }
+    const HWND hwnd = button->Window();
+    const HPS hps = WinGetPS(hwnd);
+    const HBITMAP bitmap =
+        GpiLoadBitmap(hps, NULLHANDLE, kLockBitmaps[PageManager().PasswordDisplayMode() % 3], 0, 0);
+    WinReleasePS(hps);
+    const HBITMAP previous = button->QueryBitmap();
+    WinSendMsg(hwnd, SM_SETHANDLE, MPFROMLONG(bitmap), MPVOID);
+    if (given != NULLHANDLE && given == previous) {
+        GpiDeleteBitmap(given);
+    }
+    given = bitmap;
+}
+
+void CloseApplication(HWND client) {
+    if (!PageManager().CanClose()) {
+        return;
+    }
+    WriteSettings();
+    WinPostMsg(client, WM_QUIT, MPVOID, MPVOID);
+}
+
+void BuildRecentFilesMenu() {
+    const RecentFiles& recent = PageManager().Recent();
+    if (recent.Count() == 0) {
+        return;
+    }
+    const HWND bar = MenuBar(MainFrame());
+    DeleteMenuItem(250, 249, bar);
+    for (int i = 1; i <= recent.Count(); ++i) {
+        InsertMenuItem(recent.Entry(i).c_str(), USHORT(250 + i), 249, bar);
+    }
+}
+
+MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_CREATE:
+        return nullptr;
+    case WM_COMMAND:
+        HandleCommand(SHORT1FROMMP(mp1));
+        return nullptr;
+    case WM_CLOSE:
+        CloseApplication(hwnd);
+        return nullptr;
+    default:
+        return CellCallPrevious(hwnd, msg, mp1, mp2);
+    }
+}
+
+void HandleCommand(USHORT id) {
+    CvPageManegerClass& pm = PageManager();
+    CvXMLDocClass& doc = pm.Document();
+    if (id >= 3000 && id <= 3099) {
+        doc.SetModified();
+        CopyOrMoveSelected(id - 3000, false);
+        return;
+    }
+    if (id >= 4000 && id <= 4099) {
+        doc.SetModified();
+        CopyOrMoveSelected(id - 4000, true);
+        return;
+    }
+    if (id >= 430 && id <= 435) {
+        if (ContainerClass* page = pm.ShownPage()) {
+            page->Sort(kSortKeys[id - 430]);
+        }
+        return;
+    }
+    if (id >= 251 && id <= 255) {
+        OpenRecentFile(id - 250);
+        return;
+    }
+    switch (id) {
+    case 201:
+        NewWindow();
+        break;
+    case 204:
+        OpenFileCommand();
+        break;
+    case 205:
+        SaveCommand();
+        break;
+    case 207:
+        SaveAsCommand();
+        break;
+    case 210:
+        ImportCommand();
+        break;
+    case 211:
+        ExportCommand();
+        break;
+    case 264:
+        CloseApplication(MainClient());
+        break;
+    case 221:
+        RunSettingsDialog();
+        break;
+    case 224:
+        SetPageDescriptionOption(true);
+        break;
+    case 225:
+        SetPageDescriptionOption(false);
+        break;
+    case 271:
+    case 272:
+    case 273:
+        SetView(id);
+        break;
+    case 281:
+        AddPageAndTurn();
+        break;
+    case 282:
+        doc.SetModified();
+        pm.DeletePage();
+        break;
+    case 260:
+        doc.SetModified();
+        ConfigureRecord(pm, MainClient());
+        break;
+    case 261:
+        doc.SetModified();
+        ConfigurePage(pm, MainClient());
+        break;
+    case 262:
+        if (ContainerClass* page = pm.ShownPage()) {
+            page->ToggleExpiryFilter();
+        }
+        break;
+    case 263:
+        ExecuteProgram();
+        break;
+    case 266:
+        NextLockState();
+        break;
+    case 291:
+        NewRecord();
+        break;
+    case 292:
+        DeleteRecord();
+        break;
+    case 437:
+        pm.CopySelectedField(FieldPassword);
+        break;
+    case 438:
+        pm.CopySelectedField(FieldUser);
+        break;
+    case 439:
+        pm.CopySelectedField(FieldSerialNumber);
+        break;
+    case 440:
+        pm.CopySelectedField(FieldMemo);
+        break;
+    case 441:
+        pm.CopySelectedField(FieldURL);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,106 @@
+#include "pm/pm.h"
+#include "resources/resources.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The items of a loaded menu, depth first: "id text", submenus indented, "-" for separators.
+void Walk(HWND menu, const std::string& indent, std::vector<std::string>& out) {
+    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG pos = 0; pos < count; ++pos) {
+        const SHORT id =
+            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
+        MENUITEM item{};
+        WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
+        if (item.afStyle & MIS_SEPARATOR) {
+            out.push_back(indent + "-");
+            continue;
+        }
+        char text[64] = {};
+        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+        out.push_back(indent + std::to_string(id) + " " + text);
+        if (item.hwndSubMenu != NULLHANDLE) {
+            Walk(item.hwndSubMenu, indent + "  ", out);
+        }
+    }
+}
+
+class MenuResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        RegisterApplicationResources();
+        ULONG flags = FCF_TITLEBAR;
+        frame =
+            WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "t", 0, NULLHANDLE, 0, nullptr);
+        ASSERT_NE(frame, NULLHANDLE);
+    }
+    void TearDown() override {
+        WinDestroyWindow(frame);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    std::vector<std::string> Items(ULONG id) {
+        std::vector<std::string> out;
+        const HWND menu = WinLoadMenu(frame, NULLHANDLE, id);
+        EXPECT_NE(menu, NULLHANDLE) << id;
+        Walk(menu, "", out);
+        WinDestroyWindow(menu);
+        return out;
+    }
+
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND frame = NULLHANDLE;
+};
+
+TEST_F(MenuResources, TheRecordContextMenu) {
+    EXPECT_EQ(Items(400), (std::vector<std::string>{
+                              "401 ~New Record",
+                              "402 ~Delete Record",
+                              "295 ~MoveTo",
+                              "  4000 blank",
+                              "293 ~CopyTo",
+                              "  3000 blank",
+                              "404 ~Sort",
+                              "  470 ~ICON",
+                              "  471 ~Description",
+                              "  472 ~User",
+                              "  473 ~URL",
+                              "  474 ~Serial Number",
+                              "  475 ~Last Update",
+                              "-",
+                              "460  C~opy To Clipboard",
+                              "  461 P~assword Alt-a",
+                              "  462 ~User Alt-u",
+                              "  463 ~Serial Alt-s",
+                              "  464 ~Memo Alt-m",
+                              "-",
+                              "403 Record P~roperties",
+                              "261 Pa~ge Configure",
+                          }));
+}
+
+TEST_F(MenuResources, ThePageContextMenu) {
+    EXPECT_EQ(Items(500), (std::vector<std::string>{"401 ~New Record", "261 Pa~ge Configure"}));
+}
+
+TEST_F(MenuResources, TheMainKeys) {
+    const AccelTable* table = QueryAccelTableResource(NULLHANDLE, 100);
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> keys;
+    for (const ACCEL& a : table->entries) {
+        keys.push_back(std::string(a.fs & AF_CONTROL ? "Ctrl+" : "") +
+                       (a.fs & AF_ALT ? "Alt+" : "") + char(a.key) + " " + std::to_string(a.cmd) +
+                       (a.fs & AF_CHAR ? "" : " not a character"));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
+                                              "Alt+m 440", "Alt+r 441"}));
+}
+
+} // namespace

@@ -1,0 +1,888 @@
+#include "base/dates.h"
+#include "base/text.h"
+#include "controls/menus.h"
+#include "dialogs/passphrase.h"
+#include "document/backup.h"
+#include "document/columns.h"
+#include "document/container.h"
+#include "fixture.h"
+#include "layout/toolbar.h"
+#include "os/files.h"
+#include "pm/container.h"
+#include "pm/notebook.h"
+#include "resources/dialog_ids.h"
+#include "shell/mainwindow.h"
+#include "shell/textinis.h"
+
+#include <QImage>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Answers the pass-phrase prompt by typing the text and pressing Enter.
+void AnswerPassPhrase(const std::string& text) {
+    pmtest::AnswerDialog([text](HWND dlg) {
+        const HWND entry = WinWindowFromID(dlg, IDC_PASSPHRASE_ENTRY);
+        pmtest::TypeText(entry, text);
+        pmtest::PressKey(entry, VK_NEWLINE);
+    });
+}
+void CancelPassPhrase() {
+    pmtest::AnswerDialog(
+        [](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, IDC_PASSPHRASE_ENTRY), VK_ESC); });
+}
+
+std::string TabText(HWND notebook, ULONG pageId) {
+    char text[256] = {};
+    BOOKTEXT bt{text, sizeof text};
+    WinSendMsg(notebook, BKM_QUERYTABTEXT, MPFROMLONG(pageId), MPFROMP(&bt));
+    return text;
+}
+
+std::string Today() {
+    return DateToStr(Date());
+}
+
+ULONG ViewOf(HWND cnr) {
+    CNRINFO info{};
+    WinSendMsg(cnr, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof info));
+    return info.flWindowAttr;
+}
+
+LONG Background(HWND cnr) {
+    LONG value = 0;
+    ULONG found = 0;
+    WinQueryPresParam(cnr, PP_BACKGROUNDCOLOR, 0, &found, sizeof value, &value, QPF_NOINHERIT);
+    return value;
+}
+
+// --- start -------------------------------------------------------------------------------
+
+TEST_F(AppTest, StartsWithOneEmptyPageAtTheDefaultPlace) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Title(), "Corvane1.5");
+    ASSERT_EQ(PageCount(), 1u);
+    EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Blank");
+    EXPECT_TRUE(Records(Container(0)).empty());
+    EXPECT_EQ(BackupGenerations, 4);
+
+    // Three quarters of the desktop each way, centred.
+    SWP desktop{};
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    SWP frame{};
+    WinQueryWindowPos(Frame(), &frame);
+    EXPECT_EQ(frame.x, desktop.cx / 8 + desktop.x);
+    EXPECT_EQ(frame.y, desktop.cy / 8 + desktop.y);
+    EXPECT_EQ(frame.cx, desktop.cx / 4 * 3);
+    EXPECT_EQ(frame.cy, desktop.cy / 4 * 3);
+    EXPECT_TRUE(WinIsWindowVisible(Frame()));
+
+    // The page lists hold the one page, the placeholders gone; no recent files yet.
+    EXPECT_EQ(MenuItems(293), Strings{"3000 Blank"});
+    EXPECT_EQ(MenuItems(295), Strings{"4000 Blank"});
+    EXPECT_EQ(MenuItems(249), Strings{"250 ~0.None"});
+    EXPECT_TRUE(Checked(225));
+    EXPECT_FALSE(Checked(224));
+    EXPECT_NE(ToolbarButtonList()->FindById(266), nullptr);
+    // Choosing "~0.None" does nothing.
+    EXPECT_TRUE(pmtest::ChooseMenuItem(Frame(), 250));
+    EXPECT_EQ(Title(), "Corvane1.5");
+}
+
+TEST_F(AppTest, OnlyTheFirstArgumentCountsAndAMissingFileIsIgnored) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteDataFile(dir / "other.xml", DataFile("<Page name=\"Other\"><Item/></Page>"));
+    struct Case {
+        Strings arguments;
+        std::string title;
+        Strings records;
+    };
+    const Case cases[] = {
+        {{"missing.xml"}, "Corvane1.5", {}},
+        {{"keys.xml", "other.xml"}, "CorvaneMini-----keys.xml", {"Mail", "Bank", "Shop"}},
+    };
+    for (const Case& c : cases) {
+        // A message box here would fail the test: none is answered.
+        ASSERT_TRUE(Start(c.arguments));
+        EXPECT_EQ(Title(), c.title) << c.arguments[0];
+        EXPECT_EQ(Descriptions(Container(0)), c.records) << c.arguments[0];
+        Stop();
+    }
+}
+
+TEST_F(AppTest, AnEncryptedNameInAnyLetterCaseAsksForThePassPhrase) {
+    for (const char* name : {"keys.CRP", "keys.Crp", "keys.crp"}) {
+        WriteDataFile(dir / name, DataFile(kSmallFile), "pass phrase");
+        AnswerPassPhrase("pass phrase");
+        ASSERT_TRUE(Start({dir / name}));
+        EXPECT_EQ(pmtest::PendingAnswers(), 0u) << name;
+        EXPECT_EQ(Title(), "CorvaneMini-----" + dir / name);
+        EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"})) << name;
+        EXPECT_TRUE(Document().IsEncrypted());
+        Stop();
+        DeleteFile(dir / name);
+    }
+    // Cancel: read as the plain file it is not, which opens nothing and says nothing.
+    WriteDataFile(dir / "keys.crp", DataFile(kSmallFile), "pass phrase");
+    CancelPassPhrase();
+    ASSERT_TRUE(Start({"keys.crp"}));
+    EXPECT_EQ(pmtest::PendingAnswers(), 0u);
+    EXPECT_EQ(Title(), "Corvane1.5");
+    EXPECT_TRUE(Records(Container(0)).empty());
+    Stop();
+    // Its extension is .bak: plain XML, no prompt.
+    WriteDataFile(dir / "keys.crp.bak", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.crp.bak"}));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
+    EXPECT_FALSE(Document().IsEncrypted());
+}
+
+TEST_F(AppTest, TheSettingsFileGivesPlaceOptionsAndRecentFiles) {
+    WriteBytes(settingsFile, "[window]\r\nx=40\r\ny=30\r\nWidth=500\r\nHeight=400\r\n"
+                             "[Backup]\r\nGeneration=12\r\nisUsePath=5\r\nisUseStatus=1\r\n"
+                             "path=/tmp/backups\r\n"
+                             "[RecentUse]\r\nRecentFile1=/data/a.crp\r\nRecentFile2=/data/b.xml\r\n"
+                             "RecentFile4=/data/d.xml\r\n");
+    ASSERT_TRUE(Start());
+    SWP frame{};
+    WinQueryWindowPos(Frame(), &frame);
+    EXPECT_EQ((std::vector<LONG>{frame.x, frame.y, frame.cx, frame.cy}),
+              (std::vector<LONG>{40, 30, 500, 400}));
+    EXPECT_EQ(BackupGenerations, 9);
+    EXPECT_TRUE(PageManager().UseBackupFolder());
+    EXPECT_EQ(PageManager().BackupFolder(), "/tmp/backups");
+    EXPECT_TRUE(Checked(224));
+    EXPECT_FALSE(Checked(225));
+    EXPECT_EQ(MenuItems(249), (Strings{"251 /data/a.crp", "252 /data/b.xml", "253 /data/d.xml"}));
+
+    // Written back as keys 1 to 3; key 4, above the count, stays as it was.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(QuitPosted());
+    const TTextIniFile written(settingsFile);
+    Strings keys;
+    for (int n = 1; n <= 5; ++n) {
+        keys.push_back(written.ReadText("RecentUse", "RecentFile" + std::to_string(n), "-"));
+    }
+    EXPECT_EQ(keys, (Strings{"/data/a.crp", "/data/b.xml", "/data/d.xml", "/data/d.xml", "-"}));
+    EXPECT_EQ(written.ReadText("Backup", "isUsePath", "-"), "1");
+    EXPECT_EQ(written.ReadText("Backup", "Generation", "-"), "9");
+}
+
+// --- the end -----------------------------------------------------------------------------
+
+TEST_F(AppTest, CtrlWEndsAndWritesTheSettings) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::PressChar(Container(0), 'w', KC_CTRL);
+    pmtest::RunUntilIdle();
+    EXPECT_TRUE(QuitPosted());
+    const std::string text = ReadBytes(settingsFile);
+    EXPECT_NE(text.find("[window]\r\nx="), std::string::npos) << text;
+    EXPECT_NE(text.find("[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"),
+              std::string::npos)
+        << text;
+    // The relative name as a full one.
+    EXPECT_NE(text.find("[RecentUse]\r\nRecentFile1=" + dir / "keys.xml" + "\r\n\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(AppTest, CancelAtTheSavePromptKeepsRunningAndWritesNoSettings) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_EQ(seen.text, "Do you want to save this file?");
+    EXPECT_EQ(seen.title, "Warning Message");
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_FALSE(FileExists(settingsFile));
+    EXPECT_TRUE(Document().IsModified());
+
+    // The title bar's close asks the same; No ends without saving.
+    pmtest::AnswerMessageBox(MBID_NO, &seen);
+    WinSendMsg(Frame(), WM_CLOSE, MPVOID, MPVOID);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(seen.count, 2);
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_TRUE(FileExists(settingsFile));
+    EXPECT_EQ(Descriptions(Container(0)).size(), 4u);
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
+}
+
+TEST_F(AppTest, YesWhoseSaveFailsKeepsTheApplicationOpen) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    {
+        FullDiskAt limit(64);
+        pmtest::AnswerMessageBox(MBID_YES);
+        pmtest::MessageBoxSeen failure;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &failure);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        EXPECT_EQ(failure.title, "Error Message");
+    }
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_FALSE(FileExists(settingsFile));
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
+
+    // Yes again with room on the disk: saved without the overwrite question, and the end.
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
+}
+
+TEST_F(AppTest, AnUnwritableSettingsFileDoesNotKeepTheApplicationFromEnding) {
+    settingsFile = dir / "no-such-folder/and-none/cvcfg.ini";
+    ASSERT_TRUE(CreateDirectories(dir / "no-such-folder"));
+    ASSERT_EQ(chmod((dir / "no-such-folder").c_str(), 0500), 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_TRUE(QuitPosted());
+    chmod((dir / "no-such-folder").c_str(), 0700);
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+TEST_F(AppTest, NewRecordNamesAnUnnamedDocumentAndDeleteRemovesTheSelected) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Document().IsModified());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    EXPECT_EQ(Descriptions(Container(0)), Strings{"New Record"});
+    EXPECT_EQ(Title(), "CorvaneMini-----new.xml");
+    EXPECT_TRUE(Document().IsModified());
+    ContainerRecord* r = Records(Container(0))[0];
+    EXPECT_STREQ(r->Field(FieldUser), "New");
+    EXPECT_EQ(r->Field(FieldLastUpdate), Today());
+
+    // Delete without a selection does nothing; with one, removes it without asking.
+    Document().ClearModified();
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    Select(Container(0), "New Record");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    EXPECT_EQ(Descriptions(Container(0)), Strings{"New Record"});
+    EXPECT_TRUE(Document().IsModified());
+}
+
+TEST_F(AppTest, PagesAreAddedTurnedToAndDeleted) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
+    ASSERT_EQ(PageCount(), 3u);
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(ShownContainer(), Container(2));
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Blank", "3001 Blank", "3002 Blank"}));
+
+    // The shown page goes; the only page is replaced by a blank one.
+    const HWND first = Container(0);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_EQ(PageCount(), 1u);
+    EXPECT_EQ(Container(0), first);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_EQ(PageCount(), 1u);
+    EXPECT_NE(Container(0), first);
+    EXPECT_EQ(MenuItems(295), Strings{"4000 Blank"});
+}
+
+TEST_F(AppTest, CopyAndMoveToAPage) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_EQ(PageCount(), 2u);
+    ASSERT_TRUE(pmtest::SelectTab(Notebook(), PageManager().Page(0)->PageId()));
+    pmtest::RunUntilIdle();
+
+    // Without a selection nothing moves, but the main menu marks the document modified.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 3001));
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(Descriptions(Container(1)), Strings{"Router"});
+
+    Select(Container(0), "Bank");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 3001));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
+    EXPECT_EQ(Descriptions(Container(1)), (Strings{"Router", "Bank"}));
+    // The copy has texts of its own.
+    EXPECT_NE(Records(Container(1))[1]->Field(FieldUser),
+              Records(Container(0))[1]->Field(FieldUser));
+
+    Select(Container(0), "Shop");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 4001));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank"}));
+    EXPECT_EQ(Descriptions(Container(1)), (Strings{"Router", "Bank", "Shop"}));
+    EXPECT_STREQ(Records(Container(1))[2]->Field(FieldPassword), "shop-pw");
+}
+
+TEST_F(AppTest, SortCommandsOrderTheShownPage) {
+    WriteDataFile(dir / "keys.xml",
+                  DataFile("<Page name=\"P\">"
+                           "<Item description=\"b\" user=\"3\" URL=\"u2\" serial_number=\"s1\""
+                           " last_update=\"2006/01/01\"/>"
+                           "<Item description=\"Z\" user=\"1\" URL=\"u3\" serial_number=\"s3\""
+                           " last_update=\"2005/12/31\"/>"
+                           "<Item description=\"a\" user=\"2\" URL=\"u1\" serial_number=\"s2\""
+                           " last_update=\"2007/06/01\"/>"
+                           "</Page>"));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const struct {
+        USHORT command;
+        Strings order;
+    } cases[] = {
+        {431, {"Z", "a", "b"}}, // upper case first
+        {432, {"Z", "a", "b"}}, {433, {"a", "b", "Z"}},
+        {434, {"b", "a", "Z"}}, {435, {"Z", "b", "a"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
+        EXPECT_EQ(Descriptions(Container(0)), c.order) << c.command;
+    }
+    EXPECT_FALSE(Document().IsModified());
+}
+
+TEST_F(AppTest, ClipboardCopiesOfTheSelectedRecord) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    Select(Container(0), "Mail");
+    const struct {
+        char key;
+        USHORT command;
+        const char* text;
+    } cases[] = {
+        {'a', 437, "mail-pw"},
+        {'u', 438, "alice"},
+        {'s', 439, "M-1"},
+        {'m', 440, "the mail memo"},
+        {'r', 441, "https://mail.example/"},
+    };
+    for (const auto& c : cases) {
+        pmtest::PressChar(Container(0), c.key, KC_ALT);
+        pmtest::RunUntilIdle();
+        EXPECT_EQ(pmtest::ClipboardText(), c.text) << c.key;
+    }
+    Select(Container(0), "Bank");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
+        EXPECT_NE(pmtest::ClipboardText(), c.text) << c.command;
+    }
+    EXPECT_EQ(pmtest::ClipboardText(), "https://bank.example/");
+}
+
+TEST_F(AppTest, TheExpiredFilterShowsOnlyExpiredRecordsAndColoursThePage) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND cnr = Container(0);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262));
+    // Bank expires in 2099; Shop is long past but takes no part.
+    EXPECT_EQ(ShownDescriptions(cnr), Strings{"Mail"});
+    EXPECT_EQ(Background(cnr), 0xFFAAFF);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262));
+    EXPECT_EQ(ShownDescriptions(cnr), (Strings{"Mail", "Bank", "Shop"}));
+    EXPECT_EQ(Background(cnr), -17);
+    EXPECT_FALSE(Document().IsModified());
+}
+
+TEST_F(AppTest, ThePasswordButtonCyclesThroughThreeModes) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND button = ToolbarButtonList()->FindById(266)->Window();
+    const auto image = [&](const char* name) {
+        const std::string path = pmtest::ArtifactPath(std::string("shell-lock-") + name + ".png");
+        EXPECT_TRUE(pmtest::GrabPng(button, path));
+        return QImage(QString::fromStdString(path));
+    };
+    const QImage normal = image("normal");
+    const LockState modes[] = {LockHide, LockNoDisp, LockNormal};
+    QImage last;
+    for (LockState mode : modes) {
+        pmtest::ClickWindow(button);
+        pmtest::RunUntilIdle();
+        EXPECT_EQ(PageManager().PasswordDisplayMode(), mode);
+        last = image(LockStateNames[mode]);
+        if (mode != LockNormal) {
+            EXPECT_NE(last, normal) << LockStateNames[mode];
+        }
+    }
+    EXPECT_EQ(last, normal);
+    EXPECT_TRUE(Document().IsModified());
+}
+
+TEST_F(AppTest, ViewCommandsSetTheShownPagesView) {
+    ASSERT_TRUE(Start());
+    const struct {
+        USHORT command;
+        ULONG view;
+    } cases[] = {
+        {271, CV_ICON | CA_DETAILSVIEWTITLES},
+        {272, CV_DETAIL | CA_DETAILSVIEWTITLES},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
+        EXPECT_EQ(ViewOf(Container(0)) & (CV_ICON | CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES),
+                  c.view)
+            << c.command;
+    }
+}
+
+TEST_F(AppTest, PageDescriptionsInTheMainMenuButNamesInTheContextMenu) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 224));
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web sites", "3001 "}));
+    EXPECT_EQ(MenuItems(295), (Strings{"4000 Web sites", "4001 "}));
+    EXPECT_TRUE(Checked(224));
+    EXPECT_FALSE(Checked(225));
+    EXPECT_TRUE(PageManager().UsePageDescriptionInMenus());
+
+    ContainerRecord* mail = Select(Container(0), "Mail");
+    pmtest::PopupMenuSeen seen;
+    pmtest::DismissPopupMenu(&seen);
+    ASSERT_TRUE(pmtest::RightClickRecord(Container(0), &mail->core));
+    pmtest::RunUntilIdle();
+    ASSERT_EQ(seen.count, 1);
+    ASSERT_NE(seen.menu, NULLHANDLE);
+    char text[64] = {};
+    WinSendMsg(seen.menu, MM_QUERYITEMTEXT, MPFROM2SHORT(3000, sizeof text), MPFROMP(text));
+    EXPECT_STREQ(text, "Web");
+    WinSendMsg(seen.menu, MM_QUERYITEMTEXT, MPFROM2SHORT(4001, sizeof text), MPFROMP(text));
+    EXPECT_STREQ(text, "Home");
+
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 225));
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home"}));
+    EXPECT_TRUE(Checked(225));
+    EXPECT_FALSE(Checked(224));
+}
+
+TEST_F(AppTest, TheSettingsDialogChangesTheBackupOptionsUntilTheEnd) {
+    ASSERT_TRUE(Start());
+    pmtest::AnswerDialog([this](HWND dlg) {
+        pmtest::ClickWindow(WinWindowFromID(dlg, IDC_SETTINGS_USEPATH));
+        const HWND path = WinWindowFromID(dlg, IDC_SETTINGS_PATH);
+        WinSetFocus(HWND_DESKTOP, path);
+        pmtest::ClearText(path);
+        pmtest::TypeText(path, dir / "backups");
+        WinSendDlgItemMsg(dlg, IDC_SETTINGS_GENERATIONS, SPBM_SETCURRENTVALUE, MPFROMLONG(7),
+                          MPVOID);
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 221));
+    EXPECT_EQ(BackupGenerations, 7);
+    EXPECT_TRUE(PageManager().UseBackupFolder());
+    EXPECT_EQ(PageManager().BackupFolder(), dir / "backups");
+    EXPECT_FALSE(FileExists(settingsFile));
+
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    const std::string text = ReadBytes(settingsFile);
+    EXPECT_NE(text.find("Generation=7\r\nisUsePath=1\r\nisUseStatus=0\r\npath=" + dir / "backups"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(AppTest, ProgramsAreStartedWithOneArgument) {
+    WriteDataFile(
+        dir / "keys.xml",
+        DataFile("<Page name=\"Web\"><Style Application=\"" + launcher +
+                 "\"/>"
+                 "<Item description=\"Mail\" URL=\"https://mail.example/?a=1&amp;b=2 x\"/>"
+                 "</Page>"));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    // Without a selection nothing starts.
+    const HWND execute = ToolbarButtonList()->FindById(263)->Window();
+    pmtest::ClickWindow(execute);
+    pmtest::RunUntilIdle();
+    EXPECT_TRUE(Launched(300).empty());
+    Select(Container(0), "Mail");
+    pmtest::ClickWindow(execute);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(Launched(), Strings{"https://mail.example/?a=1&b=2 x"});
+    EXPECT_EQ(GetCurrentDir(), dir.Path());
+    DeleteFile(launchedFile);
+
+    // A second window: the application's own program, without an argument.
+    Document().ClearModified();
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 201));
+    EXPECT_EQ(Launched(), Strings{"(no arguments)"});
+    EXPECT_TRUE(Document().IsModified());
+}
+
+// --- the page window ---------------------------------------------------------------------
+
+TEST_F(AppTest, InPlaceEditsFollowTheBlankAndLastUpdateRules) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND cnr = Container(0);
+    ContainerRecord* mail = Records(cnr)[0];
+    // The page's columns are in their natural order: position i shows field i.
+    const auto column = [&](std::int32_t field) {
+        return ColumnAt(static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
+                            cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
+                        field);
+    };
+
+    ASSERT_TRUE(pmtest::EditInPlace(cnr, &mail->core, column(FieldUser), " "));
+    pmtest::RunUntilIdle();
+    EXPECT_STREQ(mail->Field(FieldUser), "----");
+    EXPECT_STREQ(mail->Field(FieldLastUpdate), "2020/01/02");
+    EXPECT_TRUE(Document().IsModified());
+
+    ASSERT_TRUE(pmtest::EditInPlace(cnr, &mail->core, column(FieldPassword), "mail-pw"));
+    EXPECT_STREQ(mail->Field(FieldLastUpdate), "2020/01/02");
+    ASSERT_TRUE(pmtest::EditInPlace(cnr, &mail->core, column(FieldPassword), "new-pw"));
+    EXPECT_STREQ(mail->Field(FieldPassword), "new-pw");
+    EXPECT_EQ(mail->Field(FieldLastUpdate), Today());
+
+    ASSERT_TRUE(pmtest::EditInPlace(cnr, &mail->core, column(FieldDescription), "Webmail"));
+    EXPECT_STREQ(mail->Field(FieldDescription), "Webmail");
+    // Escape keeps what was there.
+    pmtest::EditInPlace(cnr, &mail->core, column(FieldUser), "mallory", false);
+    EXPECT_STREQ(mail->Field(FieldUser), "----");
+    // The dates are not edited in place.
+    EXPECT_FALSE(pmtest::EditInPlace(cnr, &mail->core, column(FieldExpiryDate), "2030/01/01") &&
+                 std::string(mail->Field(FieldExpiryDate)) == "2030/01/01");
+}
+
+TEST_F(AppTest, ContextMenuCommandsReachTheMainWindow) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND cnr = Container(0);
+    ContainerRecord* bank = Select(cnr, "Bank");
+
+    pmtest::AnswerPopupMenu(462);
+    ASSERT_TRUE(pmtest::RightClickRecord(cnr, &bank->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(pmtest::ClipboardText(), "bob");
+    EXPECT_FALSE(Document().IsModified());
+
+    pmtest::AnswerPopupMenu(471);
+    ASSERT_TRUE(pmtest::RightClickRecord(cnr, &bank->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(Descriptions(cnr), (Strings{"Bank", "Mail", "Shop"}));
+
+    // Move in the page window: modified only after something moved.
+    pmtest::AnswerPopupMenu(4001);
+    ASSERT_TRUE(pmtest::RightClickRecord(cnr, &bank->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(Descriptions(cnr), (Strings{"Mail", "Shop"}));
+    EXPECT_EQ(Descriptions(Container(1)), (Strings{"Router", "Bank"}));
+    EXPECT_TRUE(Document().IsModified());
+
+    ContainerRecord* mail = Select(cnr, "Mail");
+    pmtest::AnswerPopupMenu(402);
+    ASSERT_TRUE(pmtest::RightClickRecord(cnr, &mail->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(Descriptions(cnr), Strings{"Shop"});
+
+    // Where no record is, the short menu: a new record.
+    pmtest::PopupMenuSeen seen;
+    pmtest::AnswerPopupMenu(401, &seen);
+    pmtest::ContextMenuKey(cnr);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(Descriptions(cnr).size(), 2u);
+}
+
+TEST_F(AppTest, EnterOrADoubleClickOpensTheRecordDialog) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const HWND cnr = Container(0);
+    ContainerRecord* shop = Select(cnr, "Shop");
+    std::string shown;
+    pmtest::AnswerDialog([&](HWND dlg) {
+        char text[64] = {};
+        WinQueryDlgItemText(dlg, IDC_RECORD_USER, sizeof text, text);
+        shown = text;
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_CANCEL));
+    });
+    ASSERT_TRUE(pmtest::DoubleClickRecord(cnr, &shop->core));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(shown, "carol");
+
+    pmtest::AnswerDialog([&](HWND dlg) {
+        const HWND user = WinWindowFromID(dlg, IDC_RECORD_USER);
+        WinSetFocus(HWND_DESKTOP, user);
+        pmtest::ClearText(user);
+        pmtest::TypeText(user, "dave");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    pmtest::PressKey(cnr, VK_NEWLINE);
+    pmtest::RunUntilIdle();
+    EXPECT_STREQ(shop->Field(FieldUser), "dave");
+    EXPECT_TRUE(Document().IsModified());
+}
+
+TEST_F(AppTest, ThePageButtonConfiguresTheShownPage) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::AnswerDialog([](HWND dlg) {
+        const HWND name = WinWindowFromID(dlg, IDC_PAGE_NAME);
+        WinSetFocus(HWND_DESKTOP, name);
+        pmtest::ClearText(name);
+        pmtest::TypeText(name, "Mail accounts");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    // The button keeps no hold on the mouse that the dialog needs.
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(261)->Window());
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Mail accounts");
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Mail accounts", "3001 Home"}));
+    EXPECT_TRUE(Document().IsModified());
+}
+
+// --- open and save -----------------------------------------------------------------------
+
+TEST_F(AppTest, OpenFileHereWhenEmptyElseInASecondWindow) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "keys.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
+    EXPECT_EQ(PageCount(), 2u);
+    EXPECT_TRUE(Launched(200).empty());
+
+    pmtest::AnswerFileDialog(dir / "other.crp");
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(204)->Window());
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(Launched(), Strings{dir / "other.crp"});
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
+    EXPECT_EQ(PageCount(), 2u);
+}
+
+TEST_F(AppTest, OpeningACrpNameWithAnEmptyPassPhraseReadsTheXmlBesideIt) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "keys.crp");
+    AnswerPassPhrase("");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
+    EXPECT_FALSE(Document().IsEncrypted());
+}
+
+TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    for (USHORT command : {204, 207, 210, 211}) {
+        pmtest::CancelFileDialog();
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command));
+        EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
+        EXPECT_EQ(PageCount(), 2u) << command;
+        EXPECT_TRUE(Document().IsModified()) << command;
+    }
+    // OK with only the filter in the name field is no choice either.
+    pmtest::AnswerFileDialog("*.crp;*.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
+}
+
+TEST_F(AppTest, SavingAnUnnamedDocumentWritesTheWorkFile) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_OK, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(seen.text, "Invalid file name! File has been saved as 'WORKFILE'");
+    EXPECT_EQ(seen.title, "Warning Message");
+    EXPECT_EQ(Title(), "CorvaneMini-----WORKFILE.xml");
+    EXPECT_TRUE(FileExists(dir / "WORKFILE.xml"));
+    EXPECT_FALSE(Document().IsModified());
+}
+
+TEST_F(AppTest, ADeclinedOverwriteKeepsTheDocumentModified) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteDataFile(dir / "other.xml", DataFile("<Page name=\"Other\"/>"));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_NO, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(seen.text, "A file by that name exists! Overwrite?");
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
+
+    // Save as onto another existing file, declined: the former name again, still modified.
+    pmtest::AnswerFileDialog(dir / "other.xml");
+    pmtest::AnswerMessageBox(MBID_NO);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
+    EXPECT_EQ(Document().GetFileName(), "keys.xml");
+    EXPECT_TRUE(Document().IsModified());
+
+    // The close check still asks.
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_EQ(seen.text, "Do you want to save this file?");
+
+    // Yes writes it and clears the flag.
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
+    EXPECT_TRUE(FileExists(dir / "keys.BK1"));
+}
+
+TEST_F(AppTest, SaveAsEncryptedThenReopenWithThePassPhrase) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::AnswerFileDialog(dir / "safe.crp");
+    AnswerPassPhrase("correct horse");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "safe.crp");
+    EXPECT_TRUE(Document().IsEncrypted());
+    EXPECT_FALSE(Document().IsModified());
+    ASSERT_TRUE(FileExists(dir / "safe.crp"));
+    EXPECT_EQ(ReadBytes(dir / "safe.crp").find("<?xml"), std::string::npos);
+    EXPECT_EQ(Title().find("correct horse"), std::string::npos);
+    Stop();
+
+    AnswerPassPhrase("correct horse");
+    ASSERT_TRUE(Start({dir / "safe.crp"}));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
+    EXPECT_EQ(ReadBytes(settingsFile).find("correct horse"), std::string::npos);
+}
+
+TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXml) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::AnswerFileDialog(dir / "plain.crp");
+    AnswerPassPhrase("");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "plain.xml");
+    EXPECT_FALSE(FileExists(dir / "plain.crp"));
+    EXPECT_EQ(ReadBytes(dir / "plain.xml").rfind("<?xml", 0), 0u);
+}
+
+TEST_F(AppTest, ExportWritesACopyAndLeavesTheDocumentAsItWas) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::AnswerFileDialog(dir / "copy.crp");
+    AnswerPassPhrase("export phrase");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    EXPECT_TRUE(FileExists(dir / "copy.crp"));
+    EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
+    EXPECT_EQ(Document().GetFileName(), "keys.xml");
+    EXPECT_FALSE(Document().IsEncrypted());
+    EXPECT_TRUE(Document().IsModified());
+
+    // An unnamed document keeps its first title too.
+    Stop();
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "blank.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    EXPECT_TRUE(FileExists(dir / "blank.xml"));
+    EXPECT_EQ(Title(), "Corvane1.5");
+    EXPECT_EQ(Document().GetFileName(), "");
+}
+
+TEST_F(AppTest, ImportAppendsThePagesAndRenamesTheDocument) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteDataFile(dir / "more.xml",
+                  DataFile("<Page name=\"More\"><Item description=\"X\"/></Page>"));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::AnswerFileDialog(dir / "more.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    ASSERT_EQ(PageCount(), 3u);
+    EXPECT_EQ(Descriptions(Container(2)), Strings{"X"});
+    EXPECT_EQ(Title(), "CorvaneMini-----new.xml");
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home", "3002 More"}));
+}
+
+// --- recent files ------------------------------------------------------------------------
+
+TEST_F(AppTest, ARecentFileOpensHereOrInASecondWindow) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteBytes(settingsFile, "[RecentUse]\r\nRecentFile1=" + dir / "keys.xml" +
+                                 "\r\nRecentFile2=" + dir / "gone.xml" + "\r\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 251));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
+    EXPECT_EQ(PageCount(), 2u);
+
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 252));
+    EXPECT_EQ(Launched(), Strings{dir / "gone.xml"});
+    EXPECT_EQ(PageCount(), 2u);
+    Stop();
+
+    // In an empty window the missing file is reported.
+    ASSERT_TRUE(Start());
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 252));
+    EXPECT_EQ(seen.text, "Invalid file name! Use a different file name");
+    EXPECT_EQ(Title(), "Corvane1.5");
+}
+
+TEST_F(AppTest, TheRecentListTakesTheDocumentAtTheEnd) {
+    struct Case {
+        const char* name;
+        Strings stored;
+        std::string open; // relative to the scratch folder; empty: no document
+        Strings written;
+    };
+    const std::string a = dir / "a.xml", b = dir / "b.xml", c = dir / "c.xml", d = dir / "d.xml",
+                      e = dir / "e.xml", f = dir / "f.xml";
+    const Case cases[] = {
+        {"no document", {a, b}, "", {a, b}},
+        {"letter case", {a, b, c}, "C.xml", {dir / "C.xml", a, b}},
+        {"full list, new name", {a, b, c, d, e}, "f.xml", {f, a, b, c, d}},
+        {"full list, first again", {a, b, c, d, e}, "a.xml", {a, b, c, d}},
+    };
+    for (const Case& t : cases) {
+        std::string text = "[RecentUse]\r\n";
+        for (std::size_t i = 0; i < t.stored.size(); ++i) {
+            text += "RecentFile" + std::to_string(i + 1) + "=" + t.stored[i] + "\r\n";
+        }
+        WriteBytes(settingsFile, text);
+        std::vector<std::string> arguments;
+        if (!t.open.empty()) {
+            WriteDataFile(dir / t.open, DataFile("<Page name=\"P\"/>"));
+            arguments.push_back(t.open);
+        }
+        ASSERT_TRUE(Start(arguments));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        ASSERT_TRUE(QuitPosted());
+        Stop();
+        TTextIniFile written(settingsFile);
+        Strings entries;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string entry =
+                written.ReadText("RecentUse", "RecentFile" + std::to_string(n), "");
+            if (!entry.empty()) {
+                entries.push_back(entry);
+            }
+        }
+        // A list that shrank leaves its last key behind.
+        if (std::string(t.name) == "full list, first again") {
+            EXPECT_EQ(entries.back(), e);
+            entries.pop_back();
+        }
+        EXPECT_EQ(entries, t.written) << t.name;
+        DeleteFile(settingsFile);
+    }
+}
+
+// --- a picture for the README --------------------------------------------------------------
+
+TEST_F(AppTest, ZZScreenshotOfTheMainWindow) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteBytes(settingsFile, "[window]\r\nx=40\r\ny=40\r\nWidth=940\r\nHeight=400\r\n");
+    ASSERT_TRUE(Start({"keys.xml"}));
+    Select(Container(0), "Bank");
+    // Passwords masked, as one would show the window to others.
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(266)->Window());
+    pmtest::RunFor(100);
+    const std::string path = pmtest::ArtifactPath("main-window.png");
+    ASSERT_TRUE(pmtest::GrabPng(Frame(), path));
+    EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
+}
+
+} // namespace

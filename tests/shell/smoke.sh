@@ -1,0 +1,92 @@
+#!/bin/sh
+# The real program on a real X display: opens an encrypted data file named on its command
+# line, takes the pass phrase typed into the prompt, ends with Ctrl+W and leaves its settings
+# file behind. Arguments: the corvane program, corvane-cli, a scratch folder.
+# Exit status 77 (skipped) when xvfb-run is not installed.
+set -u
+
+if [ "${1:-}" = "--inside" ]; then
+  # Runs inside xvfb-run. Arguments: program, data file, pass-phrase file.
+  program=$2
+  file=$3
+  phrase=$4
+  export QT_QPA_PLATFORM=xcb
+  "$program" "$file" &
+  pid=$!
+  # A visible window whose title matches; prints its id.
+  window() {
+    timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  }
+  prompt=$(window '^ Enter Password$')
+  [ -n "$prompt" ] || { echo "no pass-phrase prompt"; kill "$pid"; exit 90; }
+  # No window manager runs here: give the focus to the window itself, and give the program
+  # time to take it (keys typed before that are lost).
+  xdotool windowfocus --sync "$prompt"
+  sleep 1
+  xdotool type --delay 20 --file "$phrase"
+  xdotool key Return
+  main=$(window "^CorvaneMini-----$file\$")
+  [ -n "$main" ] || { echo "the main window never showed the file's name"; kill "$pid"; exit 91; }
+  xdotool windowfocus --sync "$main"
+  sleep 1
+  xdotool key ctrl+w
+  status=0
+  # The program must end by itself; give it a while.
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not end after Ctrl+W"
+    kill "$pid"
+    exit 92
+  fi
+  wait "$pid" || status=$?
+  exit "$status"
+fi
+
+program=$1
+cli=$2
+scratch=$3
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run is not installed"; exit 77; }
+command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 77; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch/bin"
+# A copy of its own, so that the settings file it writes beside itself is this test's.
+cp "$program" "$scratch/bin/corvane"
+cat >"$scratch/plain.xml" <<'EOF'
+<?xml version="1.0"?>
+<CorvaneData>
+  <Page name="Web" info="Web sites">
+    <Item description="Mail" user="alice" password="s3cret" URL="https://mail.example.com/"/>
+    <Item description="Bank" user="alice.b" password="more-s3cret" URL="https://bank.example.com/"/>
+  </Page>
+</CorvaneData>
+EOF
+printf 'smoke pass phrase' >"$scratch/phrase"
+"$cli" convert "$scratch/plain.xml" "$scratch/keys.crp" \
+  --new-passphrase-file "$scratch/phrase" >/dev/null || { echo "corvane-cli convert failed"; exit 1; }
+
+# A busy machine may swallow the first keys; a run that lost them is tried again.
+for attempt in 1 2 3; do
+  rm -f "$scratch/bin/cvcfg.ini"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh "$0" --inside "$scratch/bin/corvane" "$scratch/keys.crp" "$scratch/phrase"
+  status=$?
+  [ "$status" -eq 91 ] || break
+  echo "attempt $attempt lost its keys"
+done
+[ "$status" -eq 0 ] || { echo "the run failed with status $status"; exit 1; }
+
+settings="$scratch/bin/cvcfg.ini"
+[ -f "$settings" ] || { echo "no settings file at $settings"; exit 1; }
+grep -q '^\[window\]' "$settings" || { echo "no window section"; cat "$settings"; exit 1; }
+# Lines end in CR LF.
+tr -d '\r' <"$settings" | grep -qx "RecentFile1=$scratch/keys.crp" ||
+  { echo "the data file is not the first recent file"; cat "$settings"; exit 1; }
+if grep -q 'smoke pass phrase' "$settings"; then
+  echo "the pass phrase is in the settings file"
+  exit 1
+fi
+echo "smoke test passed"
