@@ -22,6 +22,13 @@ namespace {
 
 constexpr const char* kFilter = "*.crp;*.xml";
 
+// Cancel at the prompt keeps the document's earlier form; for a plain document that would
+// put the records in the clear under a name that promises encryption, and the file could not
+// be opened by its own name again. Such a write does not happen.
+bool PlainUnderEncryptedName(const std::string& name, const CvXMLDocClass& doc) {
+    return IsEncryptedFileName(name) && !doc.IsEncrypted();
+}
+
 const char* NewName(const CvXMLDocClass& doc) {
     return doc.IsEncrypted() ? "new.crp" : "new.xml";
 }
@@ -120,6 +127,9 @@ void SaveAsCommand() {
     const std::string oldName = doc.GetFileName();
     const bool oldEncrypted = doc.IsEncrypted();
     PreparePassPhrase(name);
+    if (PlainUnderEncryptedName(name, doc)) {
+        return;
+    }
     pm.SetDocumentName(name);
     doc.SetModified();
     const bool existed = FileExists(name);
@@ -144,6 +154,10 @@ void ExportCommand() {
     std::string name;
     if (ChooseFileName(name, MainFrame())) {
         PreparePassPhrase(name);
+        if (PlainUnderEncryptedName(name, doc)) {
+            SecureWipe(oldPassPhrase);
+            return;
+        }
         pm.SetDocumentName(name);
         doc.SaveWithConfirm();
         pm.SetDocumentName(oldName);

@@ -759,6 +759,31 @@ TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXml) {
     EXPECT_EQ(ReadBytes(dir / "plain.xml").rfind("<?xml", 0), 0u);
 }
 
+TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    for (USHORT command : {207, 211}) {
+        pmtest::AnswerFileDialog(dir / "secret.crp");
+        CancelPassPhrase();
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command)) << command;
+        EXPECT_FALSE(FileExists(dir / "secret.crp")) << command;
+        EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
+        EXPECT_FALSE(Document().IsEncrypted()) << command;
+        EXPECT_TRUE(Document().IsModified()) << command;
+    }
+
+    // An encrypted document keeps its pass phrase at Cancel and is written encrypted.
+    pmtest::AnswerFileDialog(dir / "safe.crp");
+    AnswerPassPhrase("first phrase");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    pmtest::AnswerFileDialog(dir / "copy.crp");
+    CancelPassPhrase();
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(FileExists(dir / "copy.crp"));
+    EXPECT_EQ(ReadBytes(dir / "copy.crp").find("<?xml"), std::string::npos);
+}
+
 TEST_F(AppTest, ExportWritesACopyAndLeavesTheDocumentAsItWas) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
