@@ -418,6 +418,39 @@ bool ChooseMenuItem(HWND frame, ULONG id) {
     return ChooseInBar(bar, path);
 }
 
+namespace {
+
+void AppendMenuLines(HWND menu, const std::string& indent, std::vector<std::string>& out) {
+    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG pos = 0; pos < count; ++pos) {
+        const USHORT id =
+            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
+        MENUITEM item{};
+        WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
+        if ((item.afStyle & MIS_SEPARATOR) != 0) {
+            out.push_back(indent + "-");
+            continue;
+        }
+        char text[512] = {};
+        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+        const bool checked =
+            SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, FALSE),
+                                    MPFROMSHORT(MIA_CHECKED))) != 0;
+        out.push_back(indent + std::to_string(id) + " " + text + (checked ? " [x]" : ""));
+        if (item.hwndSubMenu != NULLHANDLE) {
+            AppendMenuLines(item.hwndSubMenu, indent + "  ", out);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> MenuLines(HWND menu) {
+    std::vector<std::string> out;
+    AppendMenuLines(menu, "", out);
+    return out;
+}
+
 bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts) {
     const HWND bar = WinWindowFromID(frame, FID_MENU);
     std::vector<MenuStep> path;

@@ -86,6 +86,9 @@ bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files)
 bool ChooseMenuItem(HWND frame, ULONG id);
 // The same along the items' texts as the template gives them ("~File", "~Recent files").
 bool ChooseMenuPath(HWND frame, const std::vector<std::string>& texts);
+// A menu's items depth first, a line each: "id text", " [x]" after a checked item, "-" for a
+// separator, the items of a submenu indented by two blanks under the item that carries it.
+std::vector<std::string> MenuLines(HWND menu);
 
 struct PopupMenuSeen {
     HWND menu = NULLHANDLE;

@@ -9,34 +9,8 @@
 
 namespace {
 
-// The items of a menu, depth first: "id text", submenus indented, "-" for separators.
-void Walk(HWND menu, const std::string& indent, std::vector<std::string>& out) {
-    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG pos = 0; pos < count; ++pos) {
-        const USHORT id =
-            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
-        MENUITEM item{};
-        WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
-        if (item.afStyle & MIS_SEPARATOR) {
-            out.push_back(indent + "-");
-            continue;
-        }
-        char text[64] = {};
-        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
-        const bool checked =
-            SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, FALSE),
-                                    MPFROMSHORT(MIA_CHECKED))) != 0;
-        out.push_back(indent + std::to_string(id) + " " + text + (checked ? " [x]" : ""));
-        if (item.hwndSubMenu != NULLHANDLE) {
-            Walk(item.hwndSubMenu, indent + "  ", out);
-        }
-    }
-}
-
 std::vector<std::string> Items(HWND menu) {
-    std::vector<std::string> out;
-    Walk(menu, "", out);
-    return out;
+    return pmtest::MenuLines(menu);
 }
 
 std::vector<USHORT> g_commands;

@@ -1,4 +1,5 @@
 #include "pm/pm.h"
+#include "pm/testing.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
@@ -6,27 +7,6 @@
 #include <vector>
 
 namespace {
-
-// The items of a loaded menu, depth first: "id text", submenus indented, "-" for separators.
-void Walk(HWND menu, const std::string& indent, std::vector<std::string>& out) {
-    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG pos = 0; pos < count; ++pos) {
-        const SHORT id =
-            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
-        MENUITEM item{};
-        WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
-        if (item.afStyle & MIS_SEPARATOR) {
-            out.push_back(indent + "-");
-            continue;
-        }
-        char text[64] = {};
-        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
-        out.push_back(indent + std::to_string(id) + " " + text);
-        if (item.hwndSubMenu != NULLHANDLE) {
-            Walk(item.hwndSubMenu, indent + "  ", out);
-        }
-    }
-}
 
 class MenuResources : public ::testing::Test {
 protected:
@@ -46,10 +26,9 @@ protected:
         WinTerminate(hab);
     }
     std::vector<std::string> Items(ULONG id) {
-        std::vector<std::string> out;
         const HWND menu = WinLoadMenu(frame, NULLHANDLE, id);
         EXPECT_NE(menu, NULLHANDLE) << id;
-        Walk(menu, "", out);
+        std::vector<std::string> out = pmtest::MenuLines(menu);
         WinDestroyWindow(menu);
         return out;
     }

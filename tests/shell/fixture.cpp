@@ -151,24 +151,14 @@ ContainerRecord* AppTest::Select(HWND cnr, const std::string& description) {
 }
 
 std::vector<std::string> AppTest::MenuItems(USHORT submenu) const {
-    std::vector<std::string> out;
     MENUITEM item{};
     const HWND bar = WinWindowFromID(Frame(), FID_MENU);
     if (!WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(submenu, TRUE), MPFROMP(&item)) ||
         item.hwndSubMenu == NULLHANDLE) {
         ADD_FAILURE() << "no submenu " << submenu;
-        return out;
+        return {};
     }
-    const HWND menu = item.hwndSubMenu;
-    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG pos = 0; pos < count; ++pos) {
-        const USHORT id =
-            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
-        char text[512] = {};
-        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
-        out.push_back(std::to_string(id) + " " + text + (Checked(id) ? " [x]" : ""));
-    }
-    return out;
+    return pmtest::MenuLines(item.hwndSubMenu);
 }
 
 bool AppTest::Checked(USHORT item) const {
