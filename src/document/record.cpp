@@ -29,15 +29,16 @@ bool IsMask(const char* text) {
 }
 
 // The present moment for the filter, which asks once per record: the local time is worked out
-// once a second, and the clock's progress within the second added.
+// once a second, and the clock's progress within the second added. The coarse clock (a tick,
+// a few milliseconds, against whole days) costs a fraction of the precise one.
 TDateTime FilterNow() {
     static std::int64_t second = -1;
     static TDateTime atSecond = 0;
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     if (now.tv_sec != second) {
         atSecond = Now();
-        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
         second = now.tv_sec;
         atSecond -= double(now.tv_nsec) / 1e9 / 86400.0;
     }
