@@ -316,14 +316,25 @@ TEST_F(RecordContainerTest, SortingComparesUnsignedBytesCaseSensitively) {
 }
 
 TEST_F(RecordContainerTest, SortGivesTheOrderOfCompareRecordsAndKeepsEqualKeysInPlace) {
+    // user: short keys, many equal; URL: long shared prefixes, ending just before, at and
+    // after every eighth byte, with bytes above 0x7F, equal keys among them; memo: one key
+    // shared by all but a few, longer than any radix depth.
+    const std::string shared(300, 'm');
     std::string body;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 400; ++i) {
+        const int length = (i * 37) % 41;
+        std::string url(std::size_t(length), 'u');
+        if (i % 4 != 0) {
+            url += i % 8 == 1 ? "\xC3\xA9" : std::string(1, char('A' + (i * 13) % 3));
+        }
+        const std::string memo = shared + (i % 50 == 0 ? std::to_string(i % 3) : "");
         body += "<Item description=\"" + std::to_string(i) + "\" user=\"" +
-                std::string(1, char('a' + (i * 7) % 5)) + (i % 3 == 0 ? "" : "x") + "\"/>";
+                std::string(1, char('a' + (i * 7) % 5)) + (i % 3 == 0 ? "" : "x") + "\" URL=\"" +
+                url + "\" memo=\"" + memo + "\"/>";
     }
     Load(body);
     ContainerClass& page = Shown();
-    for (LONG key : {FieldUser, FieldLastUpdate, FieldIcon}) {
+    for (LONG key : {FieldUser, FieldURL, FieldMemo, FieldLastUpdate, FieldIcon}) {
         page.Sort(FieldDescription); // unique keys: the same start each time
         const std::vector<ContainerRecord*> start = Records();
         WinSendMsg(page.ContainerWindow(), CM_SORTRECORD,
@@ -333,7 +344,8 @@ TEST_F(RecordContainerTest, SortGivesTheOrderOfCompareRecordsAndKeepsEqualKeysIn
         ASSERT_EQ(Records(), start);
         page.Sort(key);
         EXPECT_EQ(Records(), expected) << key;
-        EXPECT_EQ(key == FieldUser, expected != start) << "equal keys keep their order";
+        EXPECT_EQ(key != FieldLastUpdate && key != FieldIcon, expected != start)
+            << "equal keys keep their order";
     }
 }
 
