@@ -68,14 +68,18 @@ public:
         return block + kHeader;
     }
 
-    static void Release(char* text) noexcept {
+    // Wipes the text and frees its buffer: a slot is wiped whole, which needs no walk to the
+    // terminator; a heap block (a long text, or a buffer its caller wrote) up to its terminator.
+    static void WipeAndRelease(char* text) noexcept {
         char* slot = text - kHeader;
         Chunk* chunk = nullptr;
         std::memcpy(&chunk, slot, kHeader);
         if (chunk == nullptr) {
+            SecureWipe(text, std::strlen(text));
             ::operator delete(slot);
             return;
         }
+        SecureWipe(text, chunk->slotBytes - kHeader);
         Pools()[chunk->sizeClass].Release(chunk, slot);
     }
 
@@ -232,8 +236,7 @@ void ReleaseRecordText(PSZ text) noexcept {
     if (text == nullptr || IsMask(text)) {
         return;
     }
-    SecureWipe(text, std::strlen(text));
-    TextAllocator::Release(text);
+    TextAllocator::WipeAndRelease(text);
 }
 
 void ReleaseRecordTexts(ContainerRecord* record) noexcept {
