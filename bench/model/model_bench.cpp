@@ -1,10 +1,10 @@
 // The document model on the controls with the file of 100,000 records (offscreen): opening it
-// into pages next to the tree-level LoadFile of the same file, saving from those pages next to
-// the tree-level save of the same tree, sorting a page of 100,000 records by description and
-// turning the expiry filter on. Sorting and filtering include the loop running until idle, so
-// that the views have taken the change in; opening is timed both without and with it. Memory
-// per record: the heap the pages keep, and the peak resident size of the opening above what
-// the process held before (the kernel's high-water mark, reset first).
+// into pages next to the tree-level LoadFile of the same file, closing the window that holds
+// them, saving from those pages next to the tree-level save of the same tree, sorting a page of
+// 100,000 records by description and turning the expiry filter on. Sorting and filtering include
+// the loop running until idle, so that the views have taken the change in; opening is timed both
+// without and with it. Memory per record: the heap the pages keep, and the peak resident size of
+// the opening above what the process held before (the kernel's high-water mark, reset first).
 
 #include "base/dates.h"
 #include "base/stream.h"
@@ -157,6 +157,22 @@ void BM_OpenFile(benchmark::State& state) {
     }
 }
 
+// Closing: the main window with the file's pages destroyed, their records' texts released and
+// wiped (what ending the program or closing the window costs).
+void BM_CloseWindow(benchmark::State& state) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        if (!window->Open(name)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        state.ResumeTiming();
+        window.reset();
+    }
+}
+
 // Memory: what the pages keep, and the peak of the whole opening; once, after the timings,
 // since giving the heap back to the system first slows what follows.
 void BM_OpenFileMemory(benchmark::State& state) {
@@ -286,6 +302,7 @@ void BM_FilterFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFromPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -146,7 +146,7 @@ std::string DateToStr(TDateTime value) {
     return out;
 }
 
-bool TryStrToDate(const std::string& text, TDateTime& result) {
+bool TryStrToDate(std::string_view text, TDateTime& result) {
     // The order of the parts comes from the format.
     Part order[3];
     int found = 0;

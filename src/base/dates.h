@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // A moment as a count of days since 30 December 1899, the time of day as the fraction.
 using TDateTime = double;
@@ -27,5 +28,5 @@ std::string DateToStr(TDateTime value);
 // Reads a date written in the short date format: year, month and day in the format's order,
 // separated by the date separator, each part decimal digits (the month and day one or two, the
 // year one to four, taken as written). Anything else fails; nothing is guessed.
-bool TryStrToDate(const std::string& text, TDateTime& result);
+bool TryStrToDate(std::string_view text, TDateTime& result);
 TDateTime StrToDate(const std::string& text); // raises EConvertError

@@ -6,6 +6,7 @@
 #include "pm/win.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -84,6 +85,131 @@ void FillRecord(ContainerRecord& r, const ItemFieldViews& item, HPOINTER default
     }
     r.expiryCheck = item.expiryCheck ? 1 : 0;
     r.mask = const_cast<PSZ>(kPasswordMask);
+}
+
+// Ranking keys in the order of a stable sort by CompareRecords (unsigned bytes up to the
+// terminator, equal keys in their first order) without comparing whole texts: the keys are
+// radix sorted by eight bytes at a time read as a big-endian number, the bytes after a
+// terminator counting as zero, which orders them as the texts do since no text holds a zero;
+// only keys equal in those eight bytes and going on past them are sorted again by the next
+// eight. The radix passes are stable, so equal keys keep their order. Small groups, and
+// groups sharing long prefixes (which would recurse deeply), are compared whole from the
+// depth reached.
+class KeyRanker {
+public:
+    KeyRanker(const char* keys, const std::vector<std::uint32_t>& start)
+        : keys_(reinterpret_cast<const unsigned char*>(keys)), start_(start) {}
+
+    std::vector<std::uint32_t> Rank() {
+        const std::size_t n = start_.size();
+        entries_.resize(n);
+        scratch_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            entries_[i].index = static_cast<std::uint32_t>(i);
+        }
+        Sort(0, n, 0);
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            order[i] = entries_[i].index;
+        }
+        // The prefixes are bytes of the keys, which may be passwords.
+        SecureWipe(entries_.data(), entries_.size() * sizeof(Entry));
+        SecureWipe(scratch_.data(), scratch_.size() * sizeof(Entry));
+        return order;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t prefix;
+        std::uint32_t index;
+    };
+    static constexpr std::size_t kCompareBelow = 32;
+    static constexpr std::size_t kRadixDepth = 256; // deeper shared prefixes: compared whole
+
+    const unsigned char* Key(std::uint32_t index) const { return keys_ + start_[index]; }
+
+    // The eight bytes from `depth` on; the key is known to reach that far.
+    std::uint64_t Prefix(std::uint32_t index, std::size_t depth) const {
+        const unsigned char* p = Key(index) + depth;
+        std::uint64_t value = 0;
+        int shift = 56;
+        for (; shift >= 0 && *p != 0; shift -= 8, ++p) {
+            value |= std::uint64_t(*p) << shift;
+        }
+        return value;
+    }
+
+    // Entries [begin, end) agree in their first `depth` bytes and are in their first order.
+    void Sort(std::size_t begin, std::size_t end, std::size_t depth) {
+        Entry* first = entries_.data() + begin;
+        const std::size_t n = end - begin;
+        if (n < 2) {
+            return;
+        }
+        if (n < kCompareBelow || depth >= kRadixDepth) {
+            std::stable_sort(first, first + n, [&](const Entry& a, const Entry& b) {
+                return std::strcmp(reinterpret_cast<const char*>(Key(a.index) + depth),
+                                   reinterpret_cast<const char*>(Key(b.index) + depth)) < 0;
+            });
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            first[i].prefix = Prefix(first[i].index, depth);
+        }
+        RadixSort(first, scratch_.data() + begin, n);
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            while (j < n && first[j].prefix == first[i].prefix) {
+                ++j;
+            }
+            if (j - i > 1 && (first[i].prefix & 0xFF) != 0) {
+                Sort(begin + i, begin + j, depth + 8); // equal so far, and longer
+            }
+            i = j;
+        }
+    }
+
+    // Least significant byte first, each pass stable; passes where every entry has the same
+    // byte are skipped.
+    static void RadixSort(Entry* data, Entry* scratch, std::size_t n) {
+        std::uint32_t counts[8][256] = {};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t v = data[i].prefix;
+            for (int b = 0; b < 8; ++b) {
+                ++counts[b][(v >> (8 * b)) & 0xFF];
+            }
+        }
+        Entry* from = data;
+        Entry* to = scratch;
+        for (int b = 0; b < 8; ++b) {
+            std::uint32_t* count = counts[b];
+            if (count[(from[0].prefix >> (8 * b)) & 0xFF] == n) {
+                continue;
+            }
+            std::uint32_t sum = 0;
+            for (int k = 0; k < 256; ++k) {
+                const std::uint32_t c = count[k];
+                count[k] = sum;
+                sum += c;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                to[count[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+            }
+            std::swap(from, to);
+        }
+        if (from != data) {
+            std::copy(from, from + n, data);
+        }
+    }
+
+    const unsigned char* keys_;
+    const std::vector<std::uint32_t>& start_;
+    std::vector<Entry> entries_;
+    std::vector<Entry> scratch_;
+};
+
+std::vector<std::uint32_t> RankKeys(const char* keys, const std::vector<std::uint32_t>& start) {
+    return KeyRanker(keys, start).Rank();
 }
 
 } // namespace
@@ -326,22 +452,14 @@ void ContainerClass::Sort(LONG sortField) {
     // (comparing the records' own texts, spread over the heap, is several times slower),
     // then handed to the container as each record's rank.
     const std::vector<ContainerRecord*> records = Records();
-    std::vector<std::size_t> start(records.size() + 1);
+    std::vector<std::uint32_t> start(records.size());
     std::string keys;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        start[i] = keys.size();
+        start[i] = static_cast<std::uint32_t>(keys.size());
         keys.append(records[i]->Field(sortField));
         keys.push_back('\0');
     }
-    start[records.size()] = keys.size();
-    std::vector<ULONG> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<ULONG>(i);
-    }
-    const char* base = keys.data();
-    std::stable_sort(order.begin(), order.end(), [&](ULONG a, ULONG b) {
-        return std::strcmp(base + start[a], base + start[b]) < 0; // unsigned bytes
-    });
+    std::vector<std::uint32_t> order = RankKeys(keys.data(), start);
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         records[order[rank]]->sortRank = static_cast<ULONG>(rank);
     }

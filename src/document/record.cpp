@@ -5,8 +5,20 @@
 #include "base/wipe.h"
 #include "pm/win.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_TEXTS_ON_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_TEXTS_ON_THE_HEAP 1
+#endif
+#endif
 
 namespace {
 
@@ -17,20 +29,179 @@ bool IsMask(const char* text) {
 }
 
 // The present moment for the filter, which asks once per record: the local time is worked out
-// once a second, and the clock's progress within the second added.
+// once a second, and the clock's progress within the second added. The coarse clock (a tick,
+// a few milliseconds, against whole days) costs a fraction of the precise one.
 TDateTime FilterNow() {
     static std::int64_t second = -1;
     static TDateTime atSecond = 0;
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     if (now.tv_sec != second) {
         atSecond = Now();
-        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
         second = now.tv_sec;
         atSecond -= double(now.tv_nsec) / 1e9 / 86400.0;
     }
     return atSecond + double(now.tv_nsec) / 1e9 / 86400.0;
 }
+
+// Record texts come in their hundreds of thousands with a file and go with its pages: each is
+// a slot of its own in chunks of slots of one size, which makes and releases them several
+// times faster than the general heap and keeps a page's texts close together. A slot starts
+// with its chunk's address (null for a text too long for the slots, which has a heap block of
+// its own). A chunk goes back to the heap once its last text is released, except one spare
+// per size. Texts are made and released on the window thread only, like the records.
+// Under the address sanitizer every text has a heap block of its own, so that overruns,
+// use after release and leaks of single texts are still found.
+class TextAllocator {
+public:
+    static char* Allocate(std::size_t bytes) {
+        const std::size_t need = bytes + kHeader;
+#if !defined(CORVANE_TEXTS_ON_THE_HEAP)
+        if (need <= kLargestSlot) {
+            return Pools()[(need - 1) / kGrain].Allocate();
+        }
+#endif
+        auto* block = static_cast<char*>(::operator new(need));
+        Chunk* none = nullptr;
+        std::memcpy(block, &none, kHeader);
+        return block + kHeader;
+    }
+
+    // Wipes the text and frees its buffer: a slot is wiped whole, which needs no walk to the
+    // terminator; a heap block (a long text, or a buffer its caller wrote) up to its terminator.
+    static void WipeAndRelease(char* text) noexcept {
+        char* slot = text - kHeader;
+        Chunk* chunk = nullptr;
+        std::memcpy(&chunk, slot, kHeader);
+        if (chunk == nullptr) {
+            SecureWipe(text, std::strlen(text));
+            ::operator delete(slot);
+            return;
+        }
+        SecureWipe(text, chunk->slotBytes - kHeader);
+        Pools()[chunk->sizeClass].Release(chunk, slot);
+    }
+
+private:
+    static constexpr std::size_t kHeader = sizeof(void*);
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kLargestSlot = 256;
+    static constexpr std::size_t kClasses = kLargestSlot / kGrain;
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+
+    struct Chunk {
+        Chunk* previous; // in its pool's list of chunks with free slots
+        Chunk* next;
+        char* freeSlots; // released slots, each holding the next one's address after its header
+        std::uint32_t sizeClass;
+        std::uint32_t slotBytes;
+        std::uint32_t live;
+        std::uint32_t capacity;
+        std::uint32_t used; // slots handed out at least once, from the start
+        bool listed;
+    };
+    static constexpr std::size_t kSlotsStart = (sizeof(Chunk) + kGrain - 1) / kGrain * kGrain;
+
+    class Pool {
+    public:
+        char* Allocate() {
+            Chunk* chunk = available_;
+            if (chunk == nullptr) {
+                chunk = NewChunk();
+            }
+            char* slot = nullptr;
+            if (chunk->freeSlots != nullptr) {
+                slot = chunk->freeSlots;
+                std::memcpy(&chunk->freeSlots, slot + kHeader, sizeof(char*));
+            } else {
+                slot = reinterpret_cast<char*>(chunk) + kSlotsStart +
+                       std::size_t(chunk->used) * chunk->slotBytes;
+                ++chunk->used;
+            }
+            std::memcpy(slot, &chunk, kHeader);
+            if (++chunk->live == chunk->capacity) {
+                Unlist(chunk);
+            }
+            return slot + kHeader;
+        }
+
+        void Release(Chunk* chunk, char* slot) noexcept {
+            std::memcpy(slot + kHeader, &chunk->freeSlots, sizeof(char*));
+            chunk->freeSlots = slot;
+            --chunk->live;
+            if (chunk->live == 0) {
+                Unlist(chunk);
+                if (spare_ == nullptr) {
+                    spare_ = chunk;
+                } else {
+                    std::free(chunk);
+                }
+            } else if (!chunk->listed) {
+                List(chunk);
+            }
+        }
+
+        std::uint32_t sizeClass = 0;
+
+    private:
+        Chunk* NewChunk() {
+            Chunk* chunk = std::exchange(spare_, nullptr);
+            if (chunk == nullptr) {
+                chunk = static_cast<Chunk*>(std::malloc(kChunkBytes));
+                if (chunk == nullptr) {
+                    throw std::bad_alloc();
+                }
+            }
+            chunk->previous = nullptr;
+            chunk->next = nullptr;
+            chunk->freeSlots = nullptr;
+            chunk->sizeClass = sizeClass;
+            chunk->slotBytes = static_cast<std::uint32_t>((sizeClass + 1) * kGrain);
+            chunk->live = 0;
+            chunk->capacity =
+                static_cast<std::uint32_t>((kChunkBytes - kSlotsStart) / chunk->slotBytes);
+            chunk->used = 0;
+            chunk->listed = false;
+            List(chunk);
+            return chunk;
+        }
+        void List(Chunk* chunk) noexcept {
+            chunk->previous = nullptr;
+            chunk->next = available_;
+            if (available_ != nullptr) {
+                available_->previous = chunk;
+            }
+            available_ = chunk;
+            chunk->listed = true;
+        }
+        void Unlist(Chunk* chunk) noexcept {
+            if (!chunk->listed) {
+                return;
+            }
+            (chunk->previous != nullptr ? chunk->previous->next : available_) = chunk->next;
+            if (chunk->next != nullptr) {
+                chunk->next->previous = chunk->previous;
+            }
+            chunk->listed = false;
+        }
+
+        Chunk* available_ = nullptr;
+        Chunk* spare_ = nullptr;
+    };
+
+    static Pool* Pools() {
+        static Pool* pools = [] {
+            // Never destroyed: texts may be released after static destruction has begun.
+            auto* made = new Pool[kClasses];
+            for (std::size_t i = 0; i < kClasses; ++i) {
+                made[i].sizeClass = static_cast<std::uint32_t>(i);
+            }
+            return made;
+        }();
+        return pools;
+    }
+};
 
 } // namespace
 
@@ -46,7 +217,7 @@ std::size_t FieldOffset(std::int32_t field) {
 }
 
 PSZ NewRecordText(std::string_view text) {
-    auto* buffer = new char[text.size() + 1];
+    char* buffer = TextAllocator::Allocate(text.size() + 1);
     if (!text.empty()) {
         std::memcpy(buffer, text.data(), text.size());
     }
@@ -55,15 +226,17 @@ PSZ NewRecordText(std::string_view text) {
 }
 
 PSZ NewRecordTextBuffer(std::size_t size) {
-    return new char[size == 0 ? 1 : size]();
+    const std::size_t bytes = size == 0 ? 1 : size;
+    char* buffer = TextAllocator::Allocate(bytes);
+    std::memset(buffer, 0, bytes);
+    return buffer;
 }
 
 void ReleaseRecordText(PSZ text) noexcept {
     if (text == nullptr || IsMask(text)) {
         return;
     }
-    SecureWipe(text, std::strlen(text));
-    delete[] text;
+    TextAllocator::WipeAndRelease(text);
 }
 
 void ReleaseRecordTexts(ContainerRecord* record) noexcept {

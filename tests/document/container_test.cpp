@@ -5,7 +5,10 @@
 #include "model_fixture.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,49 @@ protected:
 
     std::unique_ptr<TXMLDocument> tree;
 };
+
+// Texts of every length around the slot sizes, released in an order unlike the one they
+// were made in and made again into the freed places, each keeping its own bytes.
+TEST(RecordTexts, EveryTextKeepsItsBytesWhileOthersComeAndGo) {
+    auto textOf = [](std::size_t length, int round) {
+        std::string t;
+        for (std::size_t i = 0; i < length; ++i) {
+            t.push_back(char('!' + (i * 7 + length + std::size_t(round)) % 90));
+        }
+        return t;
+    };
+    std::vector<std::pair<PSZ, std::string>> live;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t length = 0; length < 600; ++length) {
+            for (int copy = 0; copy < 40; copy += 1 + int(length % 7)) {
+                const std::string t = textOf(length, round);
+                live.emplace_back(NewRecordText(t), t);
+            }
+        }
+        std::vector<std::pair<PSZ, std::string>> kept;
+        for (std::size_t i = live.size(); i-- > 0;) {
+            if ((i * 2654435761u) % 3 != 0) {
+                ASSERT_STREQ(live[i].first, live[i].second.c_str());
+                ReleaseRecordText(live[i].first);
+            } else {
+                kept.push_back(std::move(live[i]));
+            }
+        }
+        live = std::move(kept);
+        PSZ buffer = NewRecordTextBuffer(std::size_t(round) * 150);
+        const std::size_t size = std::max<std::size_t>(std::size_t(round) * 150, 1);
+        EXPECT_EQ(std::string(buffer, size), std::string(size, '\0'));
+        std::memset(buffer, 'b', size - 1);
+        live.emplace_back(buffer, std::string(size - 1, 'b'));
+    }
+    for (auto& [text, expected] : live) {
+        EXPECT_STREQ(text, expected.c_str());
+        ReleaseRecordText(text);
+    }
+    ReleaseRecordText(nullptr);
+    ReleaseRecordText(const_cast<PSZ>(kPasswordMask));
+    EXPECT_STREQ(kPasswordMask, "--------");
+}
 
 TEST_F(RecordContainerTest, NewPageColumnsAreTheNaturalOrderSplitAfterTheDescription) {
     ContainerClass& page = Shown();
@@ -270,14 +316,25 @@ TEST_F(RecordContainerTest, SortingComparesUnsignedBytesCaseSensitively) {
 }
 
 TEST_F(RecordContainerTest, SortGivesTheOrderOfCompareRecordsAndKeepsEqualKeysInPlace) {
+    // user: short keys, many equal; URL: long shared prefixes, ending just before, at and
+    // after every eighth byte, with bytes above 0x7F, equal keys among them; memo: one key
+    // shared by all but a few, longer than any radix depth.
+    const std::string shared(300, 'm');
     std::string body;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 400; ++i) {
+        const int length = (i * 37) % 41;
+        std::string url(std::size_t(length), 'u');
+        if (i % 4 != 0) {
+            url += i % 8 == 1 ? "\xC3\xA9" : std::string(1, char('A' + (i * 13) % 3));
+        }
+        const std::string memo = shared + (i % 50 == 0 ? std::to_string(i % 3) : "");
         body += "<Item description=\"" + std::to_string(i) + "\" user=\"" +
-                std::string(1, char('a' + (i * 7) % 5)) + (i % 3 == 0 ? "" : "x") + "\"/>";
+                std::string(1, char('a' + (i * 7) % 5)) + (i % 3 == 0 ? "" : "x") + "\" URL=\"" +
+                url + "\" memo=\"" + memo + "\"/>";
     }
     Load(body);
     ContainerClass& page = Shown();
-    for (LONG key : {FieldUser, FieldLastUpdate, FieldIcon}) {
+    for (LONG key : {FieldUser, FieldURL, FieldMemo, FieldLastUpdate, FieldIcon}) {
         page.Sort(FieldDescription); // unique keys: the same start each time
         const std::vector<ContainerRecord*> start = Records();
         WinSendMsg(page.ContainerWindow(), CM_SORTRECORD,
@@ -287,7 +344,8 @@ TEST_F(RecordContainerTest, SortGivesTheOrderOfCompareRecordsAndKeepsEqualKeysIn
         ASSERT_EQ(Records(), start);
         page.Sort(key);
         EXPECT_EQ(Records(), expected) << key;
-        EXPECT_EQ(key == FieldUser, expected != start) << "equal keys keep their order";
+        EXPECT_EQ(key != FieldLastUpdate && key != FieldIcon, expected != start)
+            << "equal keys keep their order";
     }
 }
 
