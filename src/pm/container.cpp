@@ -376,18 +376,18 @@ MRESULT Sort(Cnr& c, PFNCNRSORT compare, PVOID storage) {
         c.order.begin(), c.order.end(),
         [compare, storage](RECORDCORE* a, RECORDCORE* b) { return compare(a, b, storage) < 0; });
     c.inCallback = false;
-    Renumber(c, 0);
-    if (AllShown(c)) {
-        c.rows = c.order;
-    } else {
-        c.rows.clear();
-        for (RECORDCORE* r : c.order) {
-            if (HeadOf(r)->row >= 0) {
-                c.rows.push_back(r);
-            }
+    // One pass over the records: each is far from the last in memory.
+    const bool all = AllShown(c);
+    c.rows.clear();
+    for (std::size_t i = 0; i < c.order.size(); ++i) {
+        RECORDCORE* r = c.order[i];
+        Head* h = HeadOf(r);
+        h->order = static_cast<ULONG>(i);
+        if (all || h->row >= 0) {
+            h->row = static_cast<LONG>(c.rows.size());
+            c.rows.push_back(r);
         }
     }
-    RenumberRows(c, 0);
     c.model->EndRelayout();
     return MRFROMLONG(TRUE);
 }
@@ -406,8 +406,11 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     shown.reserve(c.order.size());
     for (RECORDCORE* r : c.order) {
         const bool ok = accept == nullptr || accept(r, storage) != FALSE;
+        // The new rows are numbered as they are found: the model still reads the old ones
+        // until the relayout ends, through c.rows.
         if (ok) {
             r->flRecordAttr &= ~CRA_FILTERED;
+            HeadOf(r)->row = static_cast<LONG>(shown.size());
             shown.push_back(r);
         } else {
             r->flRecordAttr |= CRA_FILTERED;
@@ -417,7 +420,6 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     c.inCallback = false;
     c.rows.swap(shown);
     c.committed = c.rows.size();
-    RenumberRows(c, 0);
     c.model->EndRelayout();
     // A hidden record is neither selected nor cursored.
     for (RECORDCORE* r : std::vector<RECORDCORE*>(c.selected)) {
