@@ -213,7 +213,21 @@ MRESULT Remove(Cnr& c, RECORDCORE** list, USHORT count, USHORT flags) {
     if (c.cursored != nullptr && std::find(gone.begin(), gone.end(), c.cursored) != gone.end()) {
         SelectRecord(c, c.cursored, CRA_CURSORED, false);
     }
-    if (gone.size() == c.order.size() || gone.size() > 64) {
+    if (gone.size() == c.order.size()) {
+        // All of them: the views start over, and no record is visited before it is released.
+        c.model->BeginReset();
+        c.order.clear();
+        c.rows.clear();
+        c.committed = 0;
+        c.model->EndReset();
+        for (RECORDCORE* r : std::vector<RECORDCORE*>(c.selected)) {
+            Unselect(c, r);
+        }
+        if (c.cursored != nullptr) {
+            Unselect(c, c.cursored);
+        }
+        RestoreEmphasis(c);
+    } else if (gone.size() > 64) {
         // Many at once: the views start over.
         c.model->BeginReset();
         for (RECORDCORE* r : gone) {
@@ -910,9 +924,13 @@ int Cnr::FieldIndex(const FIELDINFO* f) const {
 }
 
 Cnr* CnrOf(HWND hwnd) {
+    // Every message to the container asks: the class tells, where a cast would search.
     Window* w = FindWindow(hwnd);
-    auto* base = w != nullptr ? dynamic_cast<CnrBase*>(w->widget) : nullptr;
-    return base != nullptr ? &base->cnr : nullptr;
+    if (w == nullptr || w->link == nullptr || w->cls == nullptr ||
+        w->cls->factory != MakeContainer) {
+        return nullptr;
+    }
+    return &static_cast<CnrWidget*>(w->link)->cnr;
 }
 
 } // namespace detail::cnr
