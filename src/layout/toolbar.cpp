@@ -385,7 +385,8 @@ MRESULT GripProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // --- buttons ----------------------------------------------------------------------------
 
 HWND NuTBClass::Create(const ToolbarItem& item, HWND parent, HWND owner) {
-    const std::string text = "#" + std::to_string(item.id);
+    std::string text = std::to_string(item.id);
+    text.insert(text.begin(), '#'); // the bitmap resource with the button's id
     const HWND hwnd = WinCreateWindow(parent, WC_STATIC, text.c_str(), SS_BITMAP, 0, 0, 0, 0, owner,
                                       HWND_TOP, item.id, nullptr, nullptr);
     if (hwnd == NULLHANDLE) {

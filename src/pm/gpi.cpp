@@ -292,8 +292,8 @@ QFont FontFromNameSize(const char* nameSize) {
     if (nameSize == nullptr) {
         return font;
     }
-    const QString spec = QString::fromLatin1(nameSize);
-    const QStringList parts = spec.split(QLatin1Char('.'));
+    const QString text = QString::fromLatin1(nameSize);
+    const QStringList parts = text.split(QLatin1Char('.'));
     bool ok = false;
     const int points = parts.value(0).toInt(&ok);
     if (ok && points > 0 && points < 200) {

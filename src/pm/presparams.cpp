@@ -37,9 +37,9 @@ std::optional<QColor> OwnColor(const Window& w, ULONG rgbId, ULONG indexId) {
 
 void ApplyPresParams(Window& w) {
     if (const auto* font = Own(w, PP_FONTNAMESIZE)) {
-        std::string spec(font->begin(), font->end());
-        spec = spec.c_str(); // up to the terminating zero
-        w.widget->setFont(FontFromNameSize(spec.c_str()));
+        std::string nameSize(font->begin(), font->end());
+        nameSize = nameSize.c_str(); // up to the terminating zero
+        w.widget->setFont(FontFromNameSize(nameSize.c_str()));
     } else {
         w.widget->setFont(QFont());
     }

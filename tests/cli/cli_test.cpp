@@ -328,9 +328,11 @@ public:
     int Wait() {
         while (ReadSome()) {
         }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!reaped_) {
+            ::waitpid(pid_, &status_, 0);
+            reaped_ = true;
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
     const std::string& Shown() const { return shown_; }
 
@@ -338,7 +340,12 @@ private:
     bool ReadSome() {
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0) {
-            return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+            // Still running: keep waiting. Gone: keep its status for Wait.
+            if (reaped_ || ::waitpid(pid_, &status_, WNOHANG) != 0) {
+                reaped_ = true;
+                return false;
+            }
+            return true;
         }
         char buffer[256];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -351,6 +358,8 @@ private:
 
     int master_ = -1;
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
     std::string shown_;
 };
 

@@ -51,10 +51,8 @@ extern "C" void RestoreEchoAndDie(int signal) {
 
 // One line from the terminal, without its line feed, typed with echo off.
 std::string ReadHiddenLine(int tty, const std::string& prompt) {
-    if (::write(tty, prompt.data(), prompt.size()) < 0) {
-        throw PassPhraseError(std::string("cannot ask for the pass phrase: ") +
-                              std::strerror(errno));
-    }
+    // Echo goes off before the prompt shows: what is typed once the prompt is there is never
+    // echoed, nor discarded by the switch.
     termios settings{};
     const bool isTerminal = ::tcgetattr(tty, &settings) == 0;
     if (isTerminal) {
@@ -66,6 +64,14 @@ std::string ReadHiddenLine(int tty, const std::string& prompt) {
         settings.c_lflag &= tcflag_t(~(ECHO | ECHONL));
         settings.c_lflag |= ICANON;
         ::tcsetattr(tty, TCSAFLUSH, &settings);
+    }
+    if (::write(tty, prompt.data(), prompt.size()) < 0) {
+        const int error = errno;
+        if (isTerminal) {
+            RestoreEcho();
+        }
+        throw PassPhraseError(std::string("cannot ask for the pass phrase: ") +
+                              std::strerror(error));
     }
     std::string line;
     char c = 0;
