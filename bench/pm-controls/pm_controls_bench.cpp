@@ -1,8 +1,9 @@
 // The container with 100,000 records of realistic texts, against plain standard-library code
 // doing the same work: allocating and inserting them (filling a std::vector), sorting them by
-// a text (std::stable_sort with the same comparison), filtering them, walking them, repainting
-// the visible part of the details view (against the same view holding 100 records), and the
-// memory each record costs beyond its own bytes and texts.
+// a text (std::stable_sort with the same comparison), filtering them, walking them, destroying
+// the container that holds them, repainting the visible part of the details view (against the
+// same view holding 100 records), and the memory each record costs beyond its own bytes and
+// texts.
 
 #include "pm/pm.h"
 #include "pm/testing.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -302,6 +304,28 @@ void BM_ContainerAllocateAndInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ContainerAllocateAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Destroying the window of a container holding the records (their texts are the
+// application's, released after the count).
+void BM_ContainerDestroy(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<Page>();
+        std::vector<PSZ> texts;
+        for (const Entry* e : page->Load(kRecords)) {
+            texts.insert(texts.end(), {e->core.pszIcon, e->user, e->password, e->url, e->serial,
+                                       e->memo, e->lastUpdate, e->expiry});
+        }
+        state.ResumeTiming();
+        page.reset(); // the records go with it
+        state.PauseTiming();
+        for (PSZ p : texts) {
+            std::free(p);
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ContainerDestroy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VectorFill(benchmark::State& state) {
     const std::vector<Source>& texts = Texts();

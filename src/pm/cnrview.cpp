@@ -103,6 +103,15 @@ bool Editable(const FIELDINFO* f) {
 
 // --- the model ---------------------------------------------------------------------------
 
+QModelIndex Model::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 ||
+        static_cast<std::size_t>(row) >= c_.committed ||
+        static_cast<std::size_t>(column) > c_.fields.size()) {
+        return QModelIndex();
+    }
+    return createIndex(row, column);
+}
+
 int Model::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(c_.committed);
 }

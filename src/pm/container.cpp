@@ -213,7 +213,21 @@ MRESULT Remove(Cnr& c, RECORDCORE** list, USHORT count, USHORT flags) {
     if (c.cursored != nullptr && std::find(gone.begin(), gone.end(), c.cursored) != gone.end()) {
         SelectRecord(c, c.cursored, CRA_CURSORED, false);
     }
-    if (gone.size() == c.order.size() || gone.size() > 64) {
+    if (gone.size() == c.order.size()) {
+        // All of them: the views start over, and no record is visited before it is released.
+        c.model->BeginReset();
+        c.order.clear();
+        c.rows.clear();
+        c.committed = 0;
+        c.model->EndReset();
+        for (RECORDCORE* r : std::vector<RECORDCORE*>(c.selected)) {
+            Unselect(c, r);
+        }
+        if (c.cursored != nullptr) {
+            Unselect(c, c.cursored);
+        }
+        RestoreEmphasis(c);
+    } else if (gone.size() > 64) {
         // Many at once: the views start over.
         c.model->BeginReset();
         for (RECORDCORE* r : gone) {
@@ -376,18 +390,18 @@ MRESULT Sort(Cnr& c, PFNCNRSORT compare, PVOID storage) {
         c.order.begin(), c.order.end(),
         [compare, storage](RECORDCORE* a, RECORDCORE* b) { return compare(a, b, storage) < 0; });
     c.inCallback = false;
-    Renumber(c, 0);
-    if (AllShown(c)) {
-        c.rows = c.order;
-    } else {
-        c.rows.clear();
-        for (RECORDCORE* r : c.order) {
-            if (HeadOf(r)->row >= 0) {
-                c.rows.push_back(r);
-            }
+    // One pass over the records: each is far from the last in memory.
+    const bool all = AllShown(c);
+    c.rows.clear();
+    for (std::size_t i = 0; i < c.order.size(); ++i) {
+        RECORDCORE* r = c.order[i];
+        Head* h = HeadOf(r);
+        h->order = static_cast<ULONG>(i);
+        if (all || h->row >= 0) {
+            h->row = static_cast<LONG>(c.rows.size());
+            c.rows.push_back(r);
         }
     }
-    RenumberRows(c, 0);
     c.model->EndRelayout();
     return MRFROMLONG(TRUE);
 }
@@ -406,8 +420,11 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     shown.reserve(c.order.size());
     for (RECORDCORE* r : c.order) {
         const bool ok = accept == nullptr || accept(r, storage) != FALSE;
+        // The new rows are numbered as they are found: the model still reads the old ones
+        // until the relayout ends, through c.rows.
         if (ok) {
             r->flRecordAttr &= ~CRA_FILTERED;
+            HeadOf(r)->row = static_cast<LONG>(shown.size());
             shown.push_back(r);
         } else {
             r->flRecordAttr |= CRA_FILTERED;
@@ -417,7 +434,6 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     c.inCallback = false;
     c.rows.swap(shown);
     c.committed = c.rows.size();
-    RenumberRows(c, 0);
     c.model->EndRelayout();
     // A hidden record is neither selected nor cursored.
     for (RECORDCORE* r : std::vector<RECORDCORE*>(c.selected)) {
@@ -908,9 +924,13 @@ int Cnr::FieldIndex(const FIELDINFO* f) const {
 }
 
 Cnr* CnrOf(HWND hwnd) {
+    // Every message to the container asks: the class tells, where a cast would search.
     Window* w = FindWindow(hwnd);
-    auto* base = w != nullptr ? dynamic_cast<CnrBase*>(w->widget) : nullptr;
-    return base != nullptr ? &base->cnr : nullptr;
+    if (w == nullptr || w->link == nullptr || w->cls == nullptr ||
+        w->cls->factory != MakeContainer) {
+        return nullptr;
+    }
+    return &static_cast<CnrWidget*>(w->link)->cnr;
 }
 
 } // namespace detail::cnr

@@ -102,6 +102,9 @@ struct Cnr {
 class Model : public QAbstractTableModel {
 public:
     explicit Model(Cnr& c, QObject* parent) : QAbstractTableModel(parent), c_(c) {}
+    // Without the virtual row and column counts: the views ask for every row as they lay out.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
