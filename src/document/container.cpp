@@ -329,29 +329,34 @@ void ContainerClass::DeleteSelected() {
     InvalidateRecords();
 }
 
-ContainerRecord* ContainerClass::InsertCopy(ContainerRecord* record) {
+// A new record of this page with the icon and expiry check of `record`, or nullptr; the
+// caller gives it its texts.
+ContainerRecord* ContainerClass::AllocSuccessor(const ContainerRecord* record) {
     if (record == nullptr) {
         return nullptr;
     }
     populated_ = true;
     ContainerRecord* r = AllocRecords(1);
+    if (r != nullptr) {
+        r->SetIcon(record->Icon());
+        r->expiryCheck = record->expiryCheck;
+    }
+    return r;
+}
+
+ContainerRecord* ContainerClass::InsertCopy(ContainerRecord* record) {
+    ContainerRecord* r = AllocSuccessor(record);
     if (r == nullptr) {
         return nullptr;
     }
     CopyTexts(*record, *r);
-    r->SetIcon(record->Icon());
-    r->expiryCheck = record->expiryCheck;
     r->mask = const_cast<PSZ>(kPasswordMask);
     Append(r, 1, true);
     return r;
 }
 
 ContainerRecord* ContainerClass::InsertMoved(ContainerRecord* record) {
-    if (record == nullptr) {
-        return nullptr;
-    }
-    populated_ = true;
-    ContainerRecord* r = AllocRecords(1);
+    ContainerRecord* r = AllocSuccessor(record);
     if (r == nullptr) {
         return nullptr;
     }
@@ -359,8 +364,6 @@ ContainerRecord* ContainerClass::InsertMoved(ContainerRecord* record) {
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
         r->text[field] = std::exchange(record->text[field], nullptr);
     }
-    r->SetIcon(record->Icon());
-    r->expiryCheck = record->expiryCheck;
     r->mask = record->mask;
     Append(r, 1, true);
     return r;

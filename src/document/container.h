@@ -85,6 +85,7 @@ public:
 
 private:
     ContainerRecord* AllocRecords(ULONG count) const;
+    ContainerRecord* AllocSuccessor(const ContainerRecord* record);
     void Append(ContainerRecord* first, ULONG count, bool redraw);
     LockState DisplayMode() const;
     void ApplySplit(PFIELDINFO first);
