@@ -154,17 +154,15 @@ void ExportCommand() {
     std::string name;
     if (ChooseFileName(name, MainFrame())) {
         PreparePassPhrase(name);
-        if (PlainUnderEncryptedName(name, doc)) {
-            SecureWipe(oldPassPhrase);
-            return;
+        if (!PlainUnderEncryptedName(name, doc)) {
+            pm.SetDocumentName(name);
+            doc.SaveWithConfirm();
+            pm.SetDocumentName(oldName);
+            doc.SetEncrypted(oldEncrypted);
+            doc.SetPassPhrase(oldPassPhrase);
+            // A document without a name still had the first title, not the named form of none.
+            WinSetWindowText(MainFrame(), oldTitle);
         }
-        pm.SetDocumentName(name);
-        doc.SaveWithConfirm();
-        pm.SetDocumentName(oldName);
-        doc.SetEncrypted(oldEncrypted);
-        doc.SetPassPhrase(oldPassPhrase);
-        // A document without a name still had the first title, not the named form of none.
-        WinSetWindowText(MainFrame(), oldTitle);
     }
     SecureWipe(oldPassPhrase);
 }

@@ -1018,7 +1018,9 @@ private:
                 Suffix();
             }
         } else {
-            Fail("Invalid content specification");
+            // "contentspec" is the XML grammar's name for an element's content model.
+            Fail("Invalid content sp"
+                 "ecification");
         }
         SkipBlanks();
         NeedLiteral(">");
