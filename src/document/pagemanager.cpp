@@ -60,8 +60,10 @@ ContainerClass* CvPageManegerClass::AddPage(const CellDef* pageLayout) {
         return nullptr;
     }
     // The page window's own children keep it as their owner, so that the container's
-    // notifications reach the page's client procedure.
-    const HWND pageWindow = CreateCell(pageLayout, notebook_, NULLHANDLE);
+    // notifications reach the page's client procedure. It is made among the object windows,
+    // which never show, and the notebook shows it only when it is on top: a page the user
+    // never turns to costs no views.
+    const HWND pageWindow = CreateCell(pageLayout, HWND_OBJECT, NULLHANDLE);
     HWND container = NULLHANDLE;
     if (pageWindow != NULLHANDLE) {
         WinSetOwner(pageWindow, notebook_);

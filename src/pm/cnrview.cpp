@@ -483,6 +483,9 @@ public:
     std::map<const FIELDINFO*, int> widths; // the width each column was last given
     std::vector<QMetaObject::Connection> connections;
 
+    // The widgets are made when the container first shows or something asks where a record
+    // is: a notebook of many pages makes only the ones the user turns to.
+    bool Made() const { return icons != nullptr; }
     QAbstractItemView* Main(const Cnr& c) const {
         if (ListMode(c)) {
             return icons;
@@ -497,21 +500,22 @@ Views& V(Cnr& c) {
     return *c.views;
 }
 
+void MakeWidgets(Cnr& c);
+
+// The views with their widgets, made now if they were not yet.
+Views& Widgets(Cnr& c) {
+    if (!c.views->Made()) {
+        MakeWidgets(c);
+    }
+    return *c.views;
+}
+
 // The model column, pane and view of a record's cell.
 struct Cell {
     QAbstractItemView* view = nullptr;
     QModelIndex index;
     int pane = 0;
 };
-
-int FirstVisibleColumn(const Cnr& c, const QTreeView* tree) {
-    for (int col = 1; col <= static_cast<int>(c.fields.size()); ++col) {
-        if (!tree->isColumnHidden(col)) {
-            return col;
-        }
-    }
-    return -1;
-}
 
 bool InRightPane(const Cnr& c, int column) {
     if (!c.views->splitShown || c.lastLeft == nullptr) {
@@ -520,13 +524,34 @@ bool InRightPane(const Cnr& c, int column) {
     return column - 1 > c.FieldIndex(c.lastLeft);
 }
 
+// Whether the details view's pane (0 left, 1 right) hides a model column, as ApplyColumns sets
+// it; known from the state alone, so that it holds before the panes exist. Column 0 is the
+// record itself, which the panes never show.
+bool ColumnHidden(const Cnr& c, int pane, int column) {
+    if (column <= 0 || static_cast<std::size_t>(column) > c.fields.size()) {
+        return true;
+    }
+    const FIELDINFO* f = c.fields[static_cast<std::size_t>(column) - 1];
+    const bool right = InRightPane(c, column);
+    return (f->flData & CFA_INVISIBLE) != 0 || (pane == 1 ? !right : right);
+}
+
+int FirstVisibleColumn(const Cnr& c, int pane) {
+    for (int col = 1; col <= static_cast<int>(c.fields.size()); ++col) {
+        if (!ColumnHidden(c, pane, col)) {
+            return col;
+        }
+    }
+    return -1;
+}
+
 Cell CellOf(Cnr& c, RECORDCORE* r, FIELDINFO* f) {
     Cell cell;
     const LONG row = HeadOf(r)->row;
     if (row < 0 || static_cast<std::size_t>(row) >= c.committed) {
         return cell;
     }
-    Views& v = V(c);
+    Views& v = Widgets(c);
     if (ListMode(c)) {
         if (f != nullptr) {
             return cell;
@@ -535,13 +560,13 @@ Cell CellOf(Cnr& c, RECORDCORE* r, FIELDINFO* f) {
         cell.index = c.model->index(row, 0);
         return cell;
     }
-    int column = f != nullptr ? c.FieldIndex(f) + 1 : FirstVisibleColumn(c, v.left);
+    int column = f != nullptr ? c.FieldIndex(f) + 1 : FirstVisibleColumn(c, 0);
     if (column <= 0) {
         return cell;
     }
     cell.pane = InRightPane(c, column) ? 1 : 0;
     cell.view = cell.pane == 1 ? v.right : v.left;
-    if (static_cast<QTreeView*>(cell.view)->isColumnHidden(column)) {
+    if (ColumnHidden(c, cell.pane, column)) {
         cell.view = nullptr;
         return cell;
     }
@@ -559,7 +584,7 @@ RECTL ToPm(Cnr& c, const QRect& r) {
 
 void ApplySplit(Cnr& c) {
     Views& v = V(c);
-    if (!v.splitShown) {
+    if (!v.splitShown || !v.Made()) {
         return;
     }
     const int total = v.split->width();
@@ -571,7 +596,7 @@ void ApplySplit(Cnr& c) {
         // Without a position: as wide as the left pane's columns.
         x = v.left->frameWidth() * 2;
         for (int col = 1; col <= static_cast<int>(c.fields.size()); ++col) {
-            if (!v.left->isColumnHidden(col)) {
+            if (!ColumnHidden(c, 0, col)) {
                 x += v.left->header()->sectionSize(col);
             }
         }
@@ -585,8 +610,12 @@ void ApplySplit(Cnr& c) {
 
 void SetFocusProxy(Cnr& c) {
     Views& v = V(c);
+    if (!v.Made()) {
+        return;
+    }
     QWidget* main = ListMode(c) ? static_cast<QWidget*>(v.icons) : v.left;
-    const bool had = v.icons->hasFocus() || v.left->hasFocus() || v.right->hasFocus();
+    const bool had = c.self->hasFocus() || v.icons->hasFocus() || v.left->hasFocus() ||
+                     v.right->hasFocus();
     c.self->setFocusProxy(main);
     if (had) {
         main->setFocus(Qt::OtherFocusReason);
@@ -602,9 +631,9 @@ void MoveCurrent(Cnr& c) {
     }
     int column = 0;
     if (!ListMode(c)) {
-        column = current.column() > 0 && !v.left->isColumnHidden(current.column())
+        column = current.column() > 0 && !ColumnHidden(c, 0, current.column())
                      ? current.column()
-                     : FirstVisibleColumn(c, v.left);
+                     : FirstVisibleColumn(c, 0);
         if (column < 0) {
             return;
         }
@@ -622,6 +651,10 @@ void ApplyColumns(Cnr& c) {
     const int last = c.lastLeft != nullptr ? c.FieldIndex(c.lastLeft) : -1;
     const bool split = !ListMode(c) && last >= 0;
     v.splitShown = split;
+    if (!v.Made()) {
+        MoveCurrent(c);
+        return;
+    }
     const int columns = static_cast<int>(c.fields.size());
     const int ext = IconExtent(c);
     for (TreeView* tree : {v.left, v.right}) {
@@ -631,10 +664,8 @@ void ApplyColumns(Cnr& c) {
     }
     for (int col = 1; col <= columns; ++col) {
         const FIELDINFO* f = c.fields[static_cast<std::size_t>(col) - 1];
-        const bool invisible = (f->flData & CFA_INVISIBLE) != 0;
-        const bool right = split && col - 1 > last;
-        v.left->setColumnHidden(col, invisible || right);
-        v.right->setColumnHidden(col, invisible || !right);
+        v.left->setColumnHidden(col, ColumnHidden(c, 0, col));
+        v.right->setColumnHidden(col, ColumnHidden(c, 1, col));
         // The application's width, else one that fits the title (or the icon).
         int width = static_cast<int>(f->cxWidth);
         if (width <= 0) {
@@ -670,6 +701,10 @@ void ApplyColumns(Cnr& c) {
 
 void ApplyView(Cnr& c) {
     Views& v = V(c);
+    if (!v.Made()) {
+        ApplyColumns(c);
+        return;
+    }
     const int ext = IconExtent(c);
     QListView* list = v.icons;
     if (ListMode(c)) {
@@ -697,7 +732,7 @@ void ApplyView(Cnr& c) {
 }
 
 void ArrangeIcons(Cnr& c) {
-    if (ListMode(c)) {
+    if (ListMode(c) && V(c).Made()) {
         V(c).icons->doItemsLayout();
         V(c).icons->viewport()->update();
     }
@@ -713,6 +748,9 @@ void ApplyColors(Cnr& c) {
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v.icons), static_cast<QAbstractItemView*>(v.left),
           static_cast<QAbstractItemView*>(v.right)}) {
+        if (view == nullptr) {
+            break; // not made yet: they take the colours when they are
+        }
         QPalette area = view->viewport()->palette();
         area.setColor(QPalette::Base, back);
         view->viewport()->setPalette(area);
@@ -731,7 +769,7 @@ void ApplyColors(Cnr& c) {
 }
 
 void Scroll(Cnr& c, bool vertical, LONG pixels, int pane) {
-    Views& v = V(c);
+    Views& v = Widgets(c);
     QAbstractItemView* view = v.Main(c);
     if (!ListMode(c) && (pane == 1 || vertical) && v.splitShown) {
         view = v.right;
@@ -764,7 +802,7 @@ void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on) {
         if (on) {
             int column = 0;
             if (!ListMode(c)) {
-                column = std::max(FirstVisibleColumn(c, v.left), 0);
+                column = std::max(FirstVisibleColumn(c, 0), 0);
             }
             v.selection->setCurrentIndex(c.model->index(row, column),
                                          QItemSelectionModel::NoUpdate);
@@ -794,10 +832,10 @@ void RestoreEmphasis(Cnr& c) {
 }
 
 bool RecordRect(Cnr& c, RECORDCORE* r, bool right, ULONG extent, RECTL* out) {
+    Views& v = Widgets(c);
     Cell cell = CellOf(c, r, nullptr);
-    Views& v = V(c);
     if (!ListMode(c) && right && v.splitShown) {
-        const int column = FirstVisibleColumn(c, v.right);
+        const int column = FirstVisibleColumn(c, 1);
         if (column < 0 || HeadOf(r)->row < 0) {
             return false;
         }
@@ -823,14 +861,14 @@ bool RecordRect(Cnr& c, RECORDCORE* r, bool right, ULONG extent, RECTL* out) {
 
 std::vector<RECORDCORE*> RecordsInRect(Cnr& c, const RECTL& rect, bool complete) {
     std::vector<RECORDCORE*> found;
-    Views& v = V(c);
+    Views& v = Widgets(c);
     QAbstractItemView* view = v.Main(c);
     if (view == nullptr) {
         return found;
     }
     const QRect area = ToQtRect(c.self->height(), rect);
     const QRect local(view->viewport()->mapFrom(c.self, area.topLeft()), area.size());
-    const int column = ListMode(c) ? 0 : FirstVisibleColumn(c, v.left);
+    const int column = ListMode(c) ? 0 : FirstVisibleColumn(c, 0);
     if (column < 0) {
         return found;
     }
@@ -868,7 +906,7 @@ bool CellRect(Cnr& c, RECORDCORE* r, FIELDINFO* f, RECTL* out) {
 
 RECORDCORE* RecordAt(Cnr& c, POINTL pt) {
     const QPoint at(pt.x, c.self->height() - 1 - pt.y);
-    Views& v = V(c);
+    Views& v = Widgets(c);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v.icons), static_cast<QAbstractItemView*>(v.left),
           static_cast<QAbstractItemView*>(v.right)}) {
@@ -967,10 +1005,9 @@ void StartEditAt(Cnr& c, const QModelIndex& index, int pane) {
     FIELDINFO* f =
         index.column() > 0 ? c.fields[static_cast<std::size_t>(index.column()) - 1] : nullptr;
     if (f == nullptr) {
-        QTreeView* tree = pane == 1 ? V(c).right : V(c).left;
         for (int col = 1; col <= static_cast<int>(c.fields.size()); ++col) {
             FIELDINFO* candidate = c.fields[static_cast<std::size_t>(col) - 1];
-            if (!tree->isColumnHidden(col) && Editable(candidate)) {
+            if (!ColumnHidden(c, pane, col) && Editable(candidate)) {
                 f = candidate;
                 break;
             }
@@ -1079,7 +1116,7 @@ void EndEdit(Cnr& c, bool commit) {
         c.model->RowsChanged(HeadOf(r)->row, HeadOf(r)->row);
     }
     if (hadFocus) {
-        QAbstractItemView* view = pane == CID_RIGHTDVWND ? V(c).right : V(c).Main(c);
+        QAbstractItemView* view = pane == CID_RIGHTDVWND ? Widgets(c).right : Widgets(c).Main(c);
         view->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -1099,7 +1136,7 @@ CnrBase::~CnrBase() {
 }
 
 void CnrBase::resizeEvent(QResizeEvent*) {
-    if (cnr.views == nullptr) {
+    if (cnr.views == nullptr || !cnr.views->Made()) {
         return;
     }
     if (cnr.edit.mle != NULLHANDLE) {
@@ -1109,6 +1146,12 @@ void CnrBase::resizeEvent(QResizeEvent*) {
     v.icons->setGeometry(rect());
     v.split->setGeometry(rect());
     ApplySplit(cnr);
+}
+
+void CnrBase::showEvent(QShowEvent*) {
+    if (cnr.views != nullptr) {
+        Widgets(cnr);
+    }
 }
 
 namespace {
@@ -1202,7 +1245,25 @@ void MakeViews(CnrBase& base) {
     c.views = v;
     c.model = new Model(c, &base);
     v->delegate = new Delegate(c, &base);
+    v->selection = new QItemSelectionModel(c.model, &base);
+    Cnr* cp = &c;
+    v->connections.push_back(
+        QObject::connect(v->selection, &QItemSelectionModel::selectionChanged,
+                         [cp](const QItemSelection& on, const QItemSelection& off) {
+                             SelectionChanged(*cp, on, off);
+                         }));
+    v->connections.push_back(QObject::connect(
+        v->selection, &QItemSelectionModel::currentChanged,
+        [cp](const QModelIndex& now, const QModelIndex&) { CurrentChanged(*cp, now); }));
+    ApplyView(c);
+    ApplyColors(c);
+}
 
+namespace {
+
+void MakeWidgets(Cnr& c) {
+    Views* v = c.views;
+    QWidget& base = *c.self;
     v->icons = new ListView(c, 0, &base);
     v->icons->setViewMode(QListView::ListMode);
     v->icons->setMovement(QListView::Static);
@@ -1240,7 +1301,6 @@ void MakeViews(CnrBase& base) {
           static_cast<QAbstractItemView*>(v->right)}) {
         view->setModel(c.model);
     }
-    v->selection = new QItemSelectionModel(c.model, &base);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v->icons), static_cast<QAbstractItemView*>(v->left),
           static_cast<QAbstractItemView*>(v->right)}) {
@@ -1254,14 +1314,6 @@ void MakeViews(CnrBase& base) {
 
     Cnr* cp = &c;
     const HWND hwnd = c.hwnd;
-    v->connections.push_back(
-        QObject::connect(v->selection, &QItemSelectionModel::selectionChanged,
-                         [cp](const QItemSelection& on, const QItemSelection& off) {
-                             SelectionChanged(*cp, on, off);
-                         }));
-    v->connections.push_back(QObject::connect(
-        v->selection, &QItemSelectionModel::currentChanged,
-        [cp](const QModelIndex& now, const QModelIndex&) { CurrentChanged(*cp, now); }));
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v->icons), static_cast<QAbstractItemView*>(v->left),
           static_cast<QAbstractItemView*>(v->right)}) {
@@ -1289,10 +1341,13 @@ void MakeViews(CnrBase& base) {
             }
         }));
     v->split->hide();
-    base.setFocusProxy(v->icons);
+    v->icons->setGeometry(base.rect());
+    v->split->setGeometry(base.rect());
     ApplyView(c);
     ApplyColors(c);
 }
+
+} // namespace
 
 void DestroyViews(Cnr& c) {
     if (c.views == nullptr) {

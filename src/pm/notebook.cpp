@@ -7,6 +7,9 @@
 #include "pm/detail/parts.h"
 #include "pm/detail/text.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -27,9 +30,64 @@ struct Page {
     ULONG data = 0;
 };
 
+// Qt lays all the tabs out again at each change and asks every tab for its size, which
+// measures its text; the sizes are kept here by text and by what else the style is told of
+// the tab (its place in the row, whether it is the current one), so that a change costs a
+// little per tab instead of a text measurement per tab.
+class TabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return Size(index, false); }
+    QSize minimumTabSizeHint(int index) const override { return Size(index, true); }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            sizes_.clear();
+        }
+        QTabBar::changeEvent(e);
+    }
+
+private:
+    static constexpr int kVariants = 16;
+    struct Sizes {
+        QSize size[kVariants];
+    };
+
+    QSize Size(int index, bool minimum) const {
+        if (index < 0 || index >= count()) {
+            return minimum ? QTabBar::minimumTabSizeHint(index) : QTabBar::tabSizeHint(index);
+        }
+        if (shape() != shape_ || elideMode() != elide_) {
+            sizes_.clear();
+            shape_ = shape();
+            elide_ = elideMode();
+        }
+        const int variant = (index == 0 ? 1 : 0) | (index == count() - 1 ? 2 : 0) |
+                            (index == currentIndex() ? 4 : 0) | (minimum ? 8 : 0);
+        const QString text = tabText(index);
+        if (const auto found = sizes_.constFind(text);
+            found != sizes_.cend() && found->size[variant].isValid()) {
+            return found->size[variant];
+        }
+        // The minimum measures the shortened text through tabSizeHint, which keeps that too.
+        const QSize size =
+            minimum ? QTabBar::minimumTabSizeHint(index) : QTabBar::tabSizeHint(index);
+        if (sizes_.size() > 4 * count() + 64) {
+            sizes_.clear(); // texts of tabs long gone
+        }
+        sizes_[text].size[variant] = size;
+        return size;
+    }
+
+    mutable QHash<QString, Sizes> sizes_;
+    mutable Shape shape_ = RoundedNorth;
+    mutable Qt::TextElideMode elide_ = Qt::ElideNone;
+};
+
 class BookBase : public QWidget {
 public:
-    explicit BookBase(QWidget* parent) : QWidget(parent), tabs(new QTabBar(this)) {
+    explicit BookBase(QWidget* parent) : QWidget(parent), tabs(new TabBar(this)) {
         tabs->setFocusPolicy(Qt::NoFocus);
         tabs->setDrawBase(true);
         tabs->setUsesScrollButtons(true);
@@ -42,6 +100,8 @@ public:
     ULONG nextId = 1;
     ULONG top = 0;
     bool syncing = false; // the program moves the tab bar: no notification
+    bool barHidden = false;  // hidden while tabs change, until the layout runs
+    bool layoutPosted = false;
     QRect pane;
     QRect statusRect;
     QRect pageRect;
@@ -74,6 +134,8 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override;
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
         QStyleOptionTabWidgetFrame opt;
@@ -126,9 +188,18 @@ QString TabText(const std::string& text) {
     return ToQt(std::string_view(text)).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+QEvent::Type LayoutType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 // Places the tab bar, the pane, the status line and the top page's window; hides the others.
 void Layout(BookBase& b) {
     const HWND hwnd = b.self;
+    if (b.barHidden) {
+        b.barHidden = false;
+        b.tabs->show();
+    }
     b.tabs->setShape(b.Shape());
     QStyleOptionTabWidgetFrame opt;
     b.FrameOption(&opt);
@@ -182,6 +253,29 @@ void Layout(BookBase& b) {
     }
 }
 
+// A tab bar that shows lays all its tabs out again at every change, so that many pages added
+// or renamed in a row would cost the square of their number: the changes that leave the top
+// page where it is go to a hidden bar, and one layout follows when the loop next runs.
+void LayoutLater(BookBase& b) {
+    if (b.tabs->isVisible()) {
+        b.barHidden = true;
+        b.tabs->hide();
+    }
+    if (!b.layoutPosted) {
+        b.layoutPosted = true;
+        QCoreApplication::postEvent(&b, new QEvent(LayoutType()));
+    }
+}
+
+bool BookBase::event(QEvent* e) {
+    if (e->type() == LayoutType()) {
+        layoutPosted = false;
+        Layout(*this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void SyncTabs(BookBase& b) {
     b.syncing = true;
     const int index = IndexOf(b, b.top);
@@ -233,6 +327,9 @@ MRESULT Insert(HWND hwnd, BookBase& b, ULONG ref, USHORT attributes, USHORT orde
     page.id = b.nextId++;
     page.attributes = attributes;
     b.pages.insert(b.pages.begin() + static_cast<std::ptrdiff_t>(at), page);
+    if (b.pages.size() > 1) {
+        LayoutLater(b);
+    }
     b.syncing = true;
     b.tabs->insertTab(static_cast<int>(at), QString());
     b.syncing = false;
@@ -241,8 +338,8 @@ MRESULT Insert(HWND hwnd, BookBase& b, ULONG ref, USHORT attributes, USHORT orde
         b.top = page.id;
     }
     SyncTabs(b);
-    Layout(b);
     if (first) {
+        Layout(b);
         PAGESELECTNOTIFY done{hwnd, 0, page.id};
         NotifyOwner(hwnd, BKN_PAGESELECTED, MPFROMP(&done));
     }
@@ -253,6 +350,9 @@ void Remove(HWND hwnd, BookBase& b, std::size_t index) {
     const Page page = b.pages[index];
     const bool wasTop = page.id == b.top;
     b.pages.erase(b.pages.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!wasTop) {
+        LayoutLater(b);
+    }
     b.syncing = true;
     b.tabs->removeTab(static_cast<int>(index));
     b.syncing = false;
@@ -264,7 +364,9 @@ void Remove(HWND hwnd, BookBase& b, std::size_t index) {
         b.top = b.pages.empty() ? 0 : b.pages[std::min(index, b.pages.size() - 1)].id;
     }
     SyncTabs(b);
-    Layout(b);
+    if (wasTop) {
+        Layout(b);
+    }
     DELETENOTIFY dn{hwnd, page.window, page.data};
     NotifyOwner(hwnd, BKN_PAGEDELETED, MPFROMP(&dn));
     if (wasTop && b.top != 0 && BookOf(hwnd) != nullptr) {
@@ -383,10 +485,17 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinShowWindow(page->window, FALSE);
         }
         page->window = window;
+        if (window != NULLHANDLE && page->id != b->top) {
+            // Hidden before it comes in: a page that is not on top never shows, so its
+            // controls need not make what showing takes.
+            WinShowWindow(window, FALSE);
+        }
         if (window != NULLHANDLE && WinQueryWindow(window, QW_PARENT) != hwnd) {
             WinSetParent(window, hwnd, FALSE);
         }
-        Layout(*b);
+        if (page->id == b->top) {
+            Layout(*b);
+        }
         return MRFROMLONG(TRUE);
     }
     case BKM_QUERYPAGEWINDOWHWND:
@@ -394,8 +503,8 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case BKM_SETTABTEXT: {
         const auto* text = static_cast<PCSZ>(PVOIDFROMMP(mp2));
         page->tab = text != nullptr ? text : "";
+        LayoutLater(*b);
         b->tabs->setTabText(IndexOf(*b, page->id), TabText(page->tab));
-        Layout(*b);
         return MRFROMLONG(TRUE);
     }
     case BKM_QUERYTABTEXT:
@@ -470,6 +579,9 @@ bool NotebookTabRect(HWND hwnd, ULONG pageId, RECTL* rect) {
     const int index = b != nullptr ? IndexOf(*b, pageId) : -1;
     if (index < 0) {
         return false;
+    }
+    if (b->barHidden) {
+        Layout(*b);
     }
     const QRect r = b->tabs->tabRect(index).translated(b->tabs->pos());
     if (r.isEmpty() || !b->rect().contains(r.center())) {

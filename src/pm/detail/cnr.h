@@ -146,9 +146,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 };
 
-// The views and what they do for the messages.
+// The model's views and what they do for the messages. The selection lives from the start;
+// the widgets come when the container first shows, or when a message asks about them.
 void MakeViews(CnrBase& base);
 // Shows the view the attributes ask for, with its columns, titles and split.
 void ApplyView(Cnr& c);
