@@ -233,9 +233,51 @@ int Check(const Arguments& args) {
     return kDone;
 }
 
+// A page's records as table rows, the column titles first, read from the tree each time.
+class PageRows : public TableRows {
+public:
+    PageRows(const TDOMElement* page, bool showPasswords, std::string_view today)
+        : page_(page), showPasswords_(showPasswords), today_(today) {}
+    void Rewind() override {
+        titles_ = true;
+        next_ = FirstItemNode(page_);
+    }
+    bool Next(std::vector<std::string_view>& cells) override {
+        cells.clear();
+        if (titles_) {
+            titles_ = false;
+            for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
+                cells.emplace_back(ColumnTitles[field]);
+            }
+            return true;
+        }
+        if (next_ == nullptr) {
+            return false;
+        }
+        ReadItemFields(next_, today_, fields_);
+        next_ = next_->NextSibling();
+        for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
+            cells.push_back(field == FieldPassword && !showPasswords_
+                                ? std::string_view(kPasswordMask)
+                                : fields_.field[field]);
+        }
+        return true;
+    }
+    bool Empty() const { return FirstItemNode(page_) == nullptr; }
+
+private:
+    const TDOMElement* page_;
+    bool showPasswords_;
+    std::string_view today_;
+    bool titles_ = true;
+    const TDOMNode* next_ = nullptr;
+    ItemFieldViews fields_;
+};
+
 int List(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
+    const std::string today = DateToStr(Date());
     bool first = true;
     for (const TDOMElement* page = FirstPageElement(DataRoot(tree.get())); page != nullptr;
          page = NextPageElement(page)) {
@@ -250,21 +292,8 @@ int List(const Arguments& args) {
         if (ReadPageStyle(page, program, columns) && !program.empty()) {
             std::cout << "Program: " << Printable(program) << '\n';
         }
-        std::vector<std::vector<std::string>> rows;
-        auto& titles = rows.emplace_back();
-        for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
-            titles.push_back(ColumnTitles[field]);
-        }
-        for (const TDOMNode* item = FirstItemNode(page); item != nullptr;
-             item = item->NextSibling()) {
-            auto& row = rows.emplace_back();
-            for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
-                row.push_back(field == FieldPassword && !args.showPasswords
-                                  ? kPasswordMask
-                                  : ReadItemField(item, field));
-            }
-        }
-        if (rows.size() == 1) {
+        PageRows rows(page, args.showPasswords, today);
+        if (rows.Empty()) {
             std::cout << "  (no records)\n";
         } else {
             WriteTable(std::cout, rows, "  ");
