@@ -10,6 +10,7 @@
 #include "document/datafile.h"
 #include "document/schema.h"
 #include "os/process.h"
+#include "output.h"
 #include "passphrase.h"
 #include "table.h"
 
@@ -192,29 +193,30 @@ Secret ReadingPassPhrase(const Arguments& args, const std::string& file) {
                                      : Secret();
 }
 
+// The text goes out as it is read or deciphered, through a buffer of a few kilobytes: memory
+// does not grow with the file. An enciphered text goes out only once its start shows it is
+// XML, so that a wrong pass phrase writes nothing.
 int Cat(const Arguments& args) {
     const std::string& name = args.files[0];
     const Secret passPhrase = ReadingPassPhrase(args, name);
-    TMemoryStream text;
+    const bool encrypted = IsEncryptedFileName(name);
+    OutputStream out(stdout, encrypted ? 5 : 0, StartsAsXml);
     try {
         auto file = std::make_unique<TFileStream>(name, FileMode::OpenRead);
-        if (IsEncryptedFileName(name)) {
-            text.Reserve(file->Size());
-            DecryptEnvelope(std::move(file), text, passPhrase.Text(), EnvelopeCipher());
-            if (!StartsAsXml(text.Memory(), std::size_t(text.Size()))) {
-                Fail(kFailed, "wrong pass phrase or not an encrypted data file");
-            }
+        if (encrypted) {
+            DecryptEnvelope(std::move(file), out, passPhrase.Text(), EnvelopeCipher());
         } else {
-            text.SetSize(file->Size());
-            file->ReadBuffer(text.Memory(), text.Size());
+            CopyStream(*file, out);
         }
+        if (!out.Finish()) {
+            Fail(kFailed, "cannot write to standard output");
+        }
+    } catch (const OutputStream::Rejected&) {
+        Fail(kFailed, "wrong pass phrase or not an encrypted data file");
+    } catch (const Failure&) {
+        throw;
     } catch (const std::exception& error) {
-        Fail(kFailed, error.what());
-    }
-    if (std::fwrite(text.Memory(), 1, std::size_t(text.Size()), stdout) !=
-            std::size_t(text.Size()) ||
-        std::fflush(stdout) != 0) {
-        Fail(kFailed, "cannot write to standard output");
+        Fail(kFailed, out.Failed() ? "cannot write to standard output" : error.what());
     }
     return kDone;
 }
