@@ -435,11 +435,14 @@ ContainerRecord* ContainerClass::SelectedRecord() const {
 }
 
 std::vector<ContainerRecord*> ContainerClass::Records() const {
-    std::vector<ContainerRecord*> records;
-    for (PRECORDCORE r = NextRecord(container_, nullptr); r != nullptr;
-         r = NextRecord(container_, r)) {
-        records.push_back(AsRecord(r));
-    }
+    // In one message: one per record would cost more than the walk.
+    std::vector<PRECORDCORE> order(
+        LONGFROMMR(WinSendMsg(container_, CM_QUERYRECORDORDER, MPVOID, MPVOID)));
+    order.resize(LONGFROMMR(WinSendMsg(container_, CM_QUERYRECORDORDER, MPFROMP(order.data()),
+                                       MPFROMLONG(static_cast<ULONG>(order.size())))));
+    std::vector<ContainerRecord*> records(order.size());
+    std::transform(order.begin(), order.end(), records.begin(),
+                   [](PRECORDCORE r) { return AsRecord(r); });
     return records;
 }
 
@@ -452,27 +455,33 @@ void ContainerClass::Sort(LONG sortField) {
         return;
     }
     // The order CompareRecords gives, worked out on copies of the keys kept side by side
-    // (comparing the records' own texts, spread over the heap, is several times slower),
-    // then handed to the container as each record's rank.
+    // (comparing the records' own texts, spread over the heap, is several times slower), then
+    // handed to the container whole. The records lie anywhere in memory: each is fetched a few
+    // ahead of its use.
     const std::vector<ContainerRecord*> records = Records();
-    std::vector<std::uint32_t> start(records.size());
+    const std::size_t n = records.size();
+    constexpr std::size_t kAhead = 8;
+    std::vector<std::uint32_t> start(n);
     std::string keys;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            __builtin_prefetch(records[i + 2 * kAhead]);
+        }
+        if (i + kAhead < n) {
+            __builtin_prefetch(records[i + kAhead]->Field(sortField));
+        }
         start[i] = static_cast<std::uint32_t>(keys.size());
         keys.append(records[i]->Field(sortField));
         keys.push_back('\0');
     }
-    std::vector<std::uint32_t> order = RankKeys(keys.data(), start);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        records[order[rank]]->sortRank = static_cast<ULONG>(rank);
-    }
+    const std::vector<std::uint32_t> order = RankKeys(keys.data(), start);
     SecureWipe(keys); // they may be any field
-    auto byRank = [](PRECORDCORE a, PRECORDCORE b, PVOID) -> SHORT {
-        const ULONG ra = AsRecord(a)->sortRank;
-        const ULONG rb = AsRecord(b)->sortRank;
-        return ra < rb ? -1 : ra > rb ? 1 : 0;
-    };
-    WinSendMsg(container_, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(+byRank)), MPVOID);
+    std::vector<PRECORDCORE> sorted(n);
+    for (std::size_t rank = 0; rank < n; ++rank) {
+        sorted[rank] = &records[order[rank]]->core;
+    }
+    WinSendMsg(container_, CM_SETRECORDORDER, MPFROMP(sorted.data()),
+               MPFROMLONG(static_cast<ULONG>(n)));
 }
 
 void ContainerClass::ToggleExpiryFilter() {

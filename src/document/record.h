@@ -25,7 +25,6 @@ struct ContainerRecord {
     PSZ text[kFieldCount + 1];
     PSZ mask;          // kPasswordMask, shared; what the password column shows under "Hide"
     ULONG expiryCheck; // 0 or 1: the record takes part in the expiry filter
-    ULONG sortRank;    // ContainerClass::Sort's own, during a sort
 
     // The field's text slot: core.pszIcon for the description, else text[field].
     PSZ& Text(std::int32_t field) { return field == FieldDescription ? core.pszIcon : text[field]; }

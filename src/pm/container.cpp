@@ -376,21 +376,10 @@ MRESULT Invalidate(Cnr& c, RECORDCORE** list, USHORT count) {
     return MRFROMLONG(TRUE);
 }
 
-MRESULT Sort(Cnr& c, PFNCNRSORT compare, PVOID storage) {
-    if (compare == nullptr || c.inCallback) {
-        return MRFROMLONG(FALSE);
-    }
-    c.Flush();
-    if (c.edit.mle != NULLHANDLE) {
-        EndEdit(c, true);
-    }
-    c.model->BeginRelayout();
-    c.inCallback = true;
-    std::stable_sort(
-        c.order.begin(), c.order.end(),
-        [compare, storage](RECORDCORE* a, RECORDCORE* b) { return compare(a, b, storage) < 0; });
-    c.inCallback = false;
-    // One pass over the records: each is far from the last in memory.
+// After the item order has changed: the records learn their new places, the shown rows follow
+// the order, and the views take it in. One pass over the records: each is far from the last
+// in memory.
+void Reordered(Cnr& c) {
     const bool all = AllShown(c);
     c.rows.clear();
     for (std::size_t i = 0; i < c.order.size(); ++i) {
@@ -403,6 +392,63 @@ MRESULT Sort(Cnr& c, PFNCNRSORT compare, PVOID storage) {
         }
     }
     c.model->EndRelayout();
+}
+
+// Ends an edit and lets the views note where their selection is, before the order changes.
+bool BeginReorder(Cnr& c) {
+    if (c.inCallback) {
+        return false;
+    }
+    c.Flush();
+    if (c.edit.mle != NULLHANDLE) {
+        EndEdit(c, true);
+    }
+    c.model->BeginRelayout();
+    return true;
+}
+
+MRESULT Sort(Cnr& c, PFNCNRSORT compare, PVOID storage) {
+    if (compare == nullptr || !BeginReorder(c)) {
+        return MRFROMLONG(FALSE);
+    }
+    c.inCallback = true;
+    std::stable_sort(
+        c.order.begin(), c.order.end(),
+        [compare, storage](RECORDCORE* a, RECORDCORE* b) { return compare(a, b, storage) < 0; });
+    c.inCallback = false;
+    Reordered(c);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryOrder(const Cnr& c, RECORDCORE** out, ULONG capacity) {
+    if (out != nullptr) {
+        std::copy_n(c.order.begin(), std::min<std::size_t>(capacity, c.order.size()), out);
+    }
+    return MRFROMLONG(static_cast<ULONG>(c.order.size()));
+}
+
+MRESULT SetOrder(Cnr& c, RECORDCORE** list, ULONG count) {
+    if (c.inCallback || count != c.order.size() || (count != 0 && list == nullptr)) {
+        return MRFROMLONG(FALSE);
+    }
+    // Each record once: marked as seen in its head, the marks taken off again whatever the
+    // outcome.
+    ULONG seen = 0;
+    for (; seen < count; ++seen) {
+        RECORDCORE* r = list[seen];
+        if (!c.Inserted(r) || HeadOf(r)->mark != 0) {
+            break;
+        }
+        HeadOf(r)->mark = 1;
+    }
+    for (ULONG i = 0; i < seen; ++i) {
+        HeadOf(list[i])->mark = 0;
+    }
+    if (seen != count || !BeginReorder(c)) {
+        return MRFROMLONG(FALSE);
+    }
+    c.order.assign(list, list + count);
+    Reordered(c);
     return MRFROMLONG(TRUE);
 }
 
@@ -736,6 +782,10 @@ MRESULT CnrProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return Sort(c, reinterpret_cast<PFNCNRSORT>(PVOIDFROMMP(mp1)), PVOIDFROMMP(mp2));
     case CM_FILTER:
         return Filter(c, reinterpret_cast<PFNCNRFILTER>(PVOIDFROMMP(mp1)), PVOIDFROMMP(mp2));
+    case CM_QUERYRECORDORDER:
+        return QueryOrder(c, static_cast<RECORDCORE**>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
+    case CM_SETRECORDORDER:
+        return SetOrder(c, static_cast<RECORDCORE**>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
     case CM_ARRANGE:
         c.Flush();
         ArrangeIcons(c);

@@ -273,6 +273,16 @@ constexpr ULONG CM_SORTRECORD = 0x061B;            // mp1 PFNCNRSORT, mp2 storag
 constexpr ULONG CM_OPENEDIT = 0x061C;              // mp1 CNREDITDATA* (record, column)
 constexpr ULONG CM_CLOSEEDIT = 0x061D;             // ends editing as Enter does
 
+// This window system's own, for containers of very many records, where a message per record
+// or a comparison per pair of records costs more than the work itself:
+// CM_QUERYRECORDORDER copies the inserted records in item order (filtered ones included) to
+// the array mp1 of mp2 entries and gives their number (mp1 null: only the number).
+// CM_SETRECORDORDER makes the array mp1 of mp2 records the item order, as a sort would (the
+// selection, the cursored record and the filter stay with their records); the array must hold
+// every inserted record exactly once, else nothing changes and the result is FALSE.
+constexpr ULONG CM_QUERYRECORDORDER = 5600;
+constexpr ULONG CM_SETRECORDORDER = 5601;
+
 // Notifications.
 constexpr USHORT CN_EMPHASIS = 4;
 constexpr USHORT CN_ENTER = 5;

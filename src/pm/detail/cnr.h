@@ -39,7 +39,7 @@ struct Head {
     ULONG order = 0; // position in the item order while inserted
     Chunk* chunk = nullptr;
     LONG row = -1; // row of the model while shown, else -1
-    ULONG reserved = 0;
+    ULONG mark = 0; // scratch of one message (the records CM_SETRECORDORDER has seen), else 0
 };
 static_assert(sizeof(Head) % 16 == 0);
 
