@@ -301,6 +301,47 @@ void BM_FilterFloor(benchmark::State& state) {
     }
 }
 
+// CM_FILTER itself, the views left to take the change in later.
+void BM_FilterMessage(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    const HWND cnr = window.pages->Page(0)->ContainerWindow();
+    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
+    for (auto _ : state) {
+        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(+every)), MPVOID);
+        state.PauseTiming();
+        WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
+        pmtest::RunUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+// Its floor: a plain loop over the page's records in item order that asks the same predicate
+// and sets a visibility flag in each, between the same steps as the message's.
+void BM_FilterLoopFloor(benchmark::State& state) {
+    MainWindow window;
+    window.Open(TheFiles().onePage);
+    const HWND cnr = window.pages->Page(0)->ContainerWindow();
+    const std::vector<ContainerRecord*> records = window.pages->Page(0)->Records();
+    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
+    BOOL (*accept)(PRECORDCORE, PVOID) = +every;
+    benchmark::DoNotOptimize(accept);
+    for (auto _ : state) {
+        for (ContainerRecord* r : records) {
+            if (accept(&r->core, nullptr) != FALSE) {
+                r->core.flRecordAttr &= ~CRA_FILTERED;
+            } else {
+                r->core.flRecordAttr |= CRA_FILTERED;
+            }
+        }
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
+        pmtest::RunUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -310,6 +351,8 @@ BENCHMARK(BM_SortByDescription)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpiryFilterOn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterLoopFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -54,6 +54,28 @@ TDateTime LocalNow(bool with_time) {
 
 enum class Part { Year, Month, Day };
 
+// The order of the year, month and day in a format; not valid without all three.
+struct PartOrder {
+    Part parts[3] = {Part::Year, Part::Month, Part::Day};
+    bool valid = false;
+};
+
+PartOrder OrderOf(const std::string& f) {
+    PartOrder order;
+    int found = 0;
+    for (std::size_t i = 0; i < f.size() && found < 3; ++i) {
+        const char c = char(f[i] | 0x20);
+        const Part p = c == 'y' ? Part::Year : c == 'm' ? Part::Month : Part::Day;
+        if ((c == 'y' || c == 'm' || c == 'd') && (i == 0 || char(f[i - 1] | 0x20) != c)) {
+            order.parts[found++] = p;
+        }
+    }
+    order.valid = found == 3;
+    return order;
+}
+
+PartOrder g_order = OrderOf(g_short_date_format);
+
 } // namespace
 
 bool IsLeapYear(int year) {
@@ -98,6 +120,7 @@ TDateTime Date() {
 
 void SetShortDateFormat(const std::string& format) {
     g_short_date_format = format;
+    g_order = OrderOf(format);
 }
 const std::string& ShortDateFormat() {
     return g_short_date_format;
@@ -147,20 +170,12 @@ std::string DateToStr(TDateTime value) {
 }
 
 bool TryStrToDate(std::string_view text, TDateTime& result) {
-    // The order of the parts comes from the format.
-    Part order[3];
-    int found = 0;
-    const std::string& f = g_short_date_format;
-    for (std::size_t i = 0; i < f.size() && found < 3; ++i) {
-        const char c = char(f[i] | 0x20);
-        const Part p = c == 'y' ? Part::Year : c == 'm' ? Part::Month : Part::Day;
-        if ((c == 'y' || c == 'm' || c == 'd') && (i == 0 || char(f[i - 1] | 0x20) != c)) {
-            order[found++] = p;
-        }
-    }
-    if (found != 3) {
+    // The order of the parts comes from the format, worked out when it was set: the expiry
+    // filter reads a date for every record.
+    if (!g_order.valid) {
         return false;
     }
+    const Part* order = g_order.parts;
     int values[3] = {0, 0, 0};
     std::size_t pos = 0;
     for (int k = 0; k < 3; ++k) {

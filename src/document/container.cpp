@@ -486,10 +486,11 @@ void ContainerClass::Sort(LONG sortField) {
 
 void ContainerClass::ToggleExpiryFilter() {
     expiryFilter_ = expiryFilter_ != 0 ? 0 : 1;
-    LONG colour = expiryFilter_ != 0 ? 0xFFAAFF : -17;
-    WinSetPresParam(container_, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
+    // The records first: the colour then shows with them in the one repaint.
     WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(ExpiryFilter)),
                MPFROMP(&expiryFilter_));
+    LONG colour = expiryFilter_ != 0 ? 0xFFAAFF : -17;
+    WinSetPresParam(container_, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
 }
 
 void ContainerClass::TakeSnapshot() {

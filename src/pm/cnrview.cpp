@@ -235,7 +235,9 @@ Qt::ItemFlags Model::flags(const QModelIndex& index) const {
 }
 
 void Model::BeginRelayout() {
-    emit layoutAboutToBeChanged();
+    // Rows only: the columns and their titles stay as they are, so the headers keep their
+    // sections (they would lay them out again, and the views repaint once more for it).
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     persistent_ = persistentIndexList();
     persistentRecords_.clear();
     persistentRecords_.reserve(static_cast<std::size_t>(persistent_.size()));
@@ -258,7 +260,7 @@ void Model::EndRelayout() {
     changePersistentIndexList(persistent_, now);
     persistent_.clear();
     persistentRecords_.clear();
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void Model::RowsChanged(int first, int last) {
@@ -302,6 +304,8 @@ class CnrView : public Base {
 public:
     CnrView(Cnr& c, int pane, QWidget* parent) : Base(parent), c_(c), pane_(pane) {}
     using Base::edit;
+    // The layout Qt would do when the loop next runs, now.
+    void LayOutNow() { this->executeDelayedItemsLayout(); }
 
 protected:
     bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger,
@@ -758,6 +762,18 @@ void ApplyColors(Cnr& c) {
         text.setColor(QPalette::Text, fore);
         view->setPalette(text);
         view->viewport()->update();
+    }
+    if (v.Made()) {
+        // The repaint the colours ask for comes before the views' own delayed layout, which
+        // would then paint them again: a layout a sort or filter left pending runs now.
+        const auto layOut = [&c](auto* view) {
+            if (view->isVisibleTo(c.self)) {
+                view->LayOutNow();
+            }
+        };
+        layOut(v.icons);
+        layOut(v.left);
+        layOut(v.right);
     }
     char font[64] = {};
     if (WinQueryPresParam(c.hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font,
