@@ -134,7 +134,10 @@ void WriteStrongEnvelope(TMemoryStream& plain, TStream& file, const StrongKey& k
     GetRandomBytes(header.nonce, kStrongNonceSize);
     std::uint8_t head[kStrongHeaderSize];
     FormatStrongHeader(header, head);
-    unsigned char* text = reinterpret_cast<unsigned char*>(plain.Memory());
+    // An empty stream has no memory at all, which libsodium must not be handed.
+    unsigned char none = 0;
+    unsigned char* text =
+        plain.Size() > 0 ? reinterpret_cast<unsigned char*>(plain.Memory()) : &none;
     const auto size = static_cast<unsigned long long>(plain.Size());
     unsigned char tag[kStrongTagSize];
     crypto_aead_xchacha20poly1305_ietf_encrypt_detached(text, tag, nullptr, text, size, head,

@@ -129,6 +129,7 @@ TEST(StrongEnvelope, EverySealDrawsANonceAndEveryKeyASalt) {
     EXPECT_NE(first.substr(60), second.substr(60));
     EXPECT_EQ(Open(first, "pass"), kText);
     EXPECT_EQ(Open(second, "pass"), kText);
+    EXPECT_EQ(Open(Seal("", *key), "pass"), "") << "an empty text is sealed too";
     const auto other = StrongKey::Draw("pass", kCheap);
     EXPECT_NE(Bytes(other->Salt(), 16), Bytes(key->Salt(), 16));
     EXPECT_NE(Bytes(other->Bytes(), 32), Bytes(key->Bytes(), 32));
