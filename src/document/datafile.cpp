@@ -193,6 +193,9 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
                                            const std::string& passPhrase, ReadOutcome& outcome,
                                            ReadDetails* details) {
     outcome = ReadOutcome::NotXmlText;
+    if (details != nullptr) {
+        *details = ReadDetails{};
+    }
     auto file = OpenForReading(name);
     std::unique_ptr<TXMLDocument> tree;
     const FileContent content = Probe(*file);
