@@ -35,7 +35,7 @@ constexpr char kUsageText[] =
     "  corvane-cli list FILE [--show-passwords] [--passphrase-file F]\n"
     "  corvane-cli convert IN OUT [--generations N] [--backup-dir DIR]\n"
     "                             [--passphrase-file F] [--new-passphrase-file F]\n"
-    "                             [--legacy | --kdf-passes T --kdf-memory KIB]\n"
+    "                             [--legacy | [--kdf-passes T] [--kdf-memory KIB]]\n"
     "  corvane-cli info FILE\n"
     "\n"
     "Files are read by their content: plain XML, the strong envelope (whatever the name), or,\n"
