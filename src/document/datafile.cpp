@@ -3,6 +3,7 @@
 #include "base/exception.h"
 #include "base/stream.h"
 #include "base/text.h"
+#include "base/wipe.h"
 #include "crypto/envelope.h"
 #include "document/schema.h"
 #include "os/files.h"
@@ -92,6 +93,11 @@ std::int64_t SizeOf(const std::string& name) {
 std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const SaveOptions& options,
                          std::int64_t expected) {
     try {
+        // Drawn first: the derivation takes a while, and when it fails nothing is written.
+        std::shared_ptr<const StrongKey> key = options.key;
+        if (options.encrypted && !options.legacyEnvelope && key == nullptr) {
+            key = StrongKey::Draw(options.passPhrase);
+        }
         TFileStream file(newFile, FileMode::Create);
         if (options.encrypted) {
             // The envelope's own steps, with the text's memory taken at once rather than grown
@@ -99,8 +105,13 @@ std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const S
             TMemoryStream plain;
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
-            EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
-                            EnvelopeCipher());
+            if (options.legacyEnvelope) {
+                EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
+                                EnvelopeCipher());
+            } else {
+                NewFileStream stream(file);
+                WriteStrongEnvelope(plain, stream, *key);
+            }
         } else {
             NewFileStream stream(file);
             WriteXMLStream(tree, stream);
@@ -110,6 +121,59 @@ std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const S
         return error.what();
     }
     return std::string();
+}
+
+std::unique_ptr<TFileStream> OpenForReading(const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        throw EFOpenError(name, EINVAL);
+    }
+    return std::make_unique<TFileStream>(name, FileMode::OpenRead);
+}
+
+// What the file's first bytes say; the file is at its start again afterwards.
+FileContent Probe(TStream& file) {
+    char start[8];
+    const auto size = std::size_t(std::max<std::int64_t>(file.Read(start, sizeof start), 0));
+    file.SetPosition(0);
+    if (StartsAsXml(start, size)) {
+        return FileContent::Xml;
+    }
+    return StartsWithStrongMagic(start, size) ? FileContent::Strong : FileContent::Other;
+}
+
+// The text of an enciphered file, by its content: Loaded when it starts as XML.
+ReadOutcome Decipher(std::unique_ptr<TFileStream> file, FileContent content, bool encrypted,
+                     const std::string& passPhrase, TMemoryStream& text, ReadDetails* details) {
+    if (!encrypted) {
+        return content == FileContent::Strong ? ReadOutcome::Enciphered : ReadOutcome::NotXmlText;
+    }
+    ReadDetails found;
+    if (content == FileContent::Strong) {
+        found.form = DataForm::Strong;
+        found.key = ReadStrongEnvelope(*file, text, passPhrase);
+    } else {
+        // The legacy envelope cannot tell a wrong pass phrase from damage: the text not
+        // starting as XML, or a file too short to hold it, is all it sees.
+        found.form = DataForm::Legacy;
+        text.Reserve(std::max<std::int64_t>(file->Size() - kEnvelopeHead, 0));
+        try {
+            DecryptEnvelope(std::move(file), text, passPhrase, EnvelopeCipher());
+        } catch (const EReadError&) {
+            throw EWrongPassPhrase();
+        }
+        text.SetPosition(0);
+    }
+    if (!StartsAsXml(text.Memory(), std::size_t(text.Size()))) {
+        if (found.form == DataForm::Legacy) {
+            text.Clear();
+            throw EWrongPassPhrase();
+        }
+        return ReadOutcome::NotXmlText;
+    }
+    if (details != nullptr) {
+        *details = std::move(found);
+    }
+    return ReadOutcome::Loaded;
 }
 
 } // namespace
@@ -122,24 +186,33 @@ bool StartsAsXml(const char* text, std::size_t size) {
     return size >= 5 && std::memcmp(text, "<?xml", 5) == 0;
 }
 
+FileContent ProbeDataFile(const std::string& name) {
+    return Probe(*OpenForReading(name));
+}
+
 std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
-                                           const std::string& passPhrase, ReadOutcome& outcome) {
+                                           const std::string& passPhrase, ReadOutcome& outcome,
+                                           ReadDetails* details) {
     outcome = ReadOutcome::NotXmlText;
-    if (name.find('\0') != std::string::npos) {
-        throw EFOpenError(name, EINVAL);
+    if (details != nullptr) {
+        *details = ReadDetails{};
     }
-    auto file = std::make_unique<TFileStream>(name, FileMode::OpenRead);
+    auto file = OpenForReading(name);
     std::unique_ptr<TXMLDocument> tree;
-    if (encrypted) {
-        tree = ReadEncryptedDocument(std::move(file), passPhrase);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml) {
+        // Straight from the file: the reader takes a copy of its own anyway.
+        tree = ReadXMLStream(*file);
     } else {
-        char start[5];
-        if (StartsAsXml(start, std::size_t(file->Read(start, sizeof start)))) {
-            file->SetPosition(0);
-            tree = ReadXMLStream(*file);
+        TMemoryStream text;
+        outcome = Decipher(std::move(file), content, encrypted, passPhrase, text, details);
+        if (outcome != ReadOutcome::Loaded) {
+            return nullptr;
         }
+        tree = ReadXMLStream(text);
     }
     if (tree == nullptr) {
+        outcome = ReadOutcome::NotXmlText;
         return nullptr;
     }
     if (DataRoot(tree.get()) == nullptr) {
@@ -148,6 +221,114 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     }
     outcome = ReadOutcome::Loaded;
     return tree;
+}
+
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted,
+                             const std::string& passPhrase, TMemoryStream& text,
+                             ReadDetails* details) {
+    auto file = OpenForReading(name);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
+        text.SetSize(file->Size());
+        file->ReadBuffer(text.Memory(), text.Size());
+        text.SetPosition(0);
+        return content == FileContent::Xml ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
+    }
+    return Decipher(std::move(file), content, encrypted, passPhrase, text, details);
+}
+
+namespace {
+
+// Passes a text on to another stream, keeping its first bytes; with a hold-back, nothing goes
+// on before the first bytes (or the whole of a shorter text) start as XML, and a text that does
+// not raises EWrongPassPhrase having written nothing: the legacy envelope's only check.
+class TextStart : public TStream {
+public:
+    TextStart(TStream& out, bool holdBack) : out_(out), holding_(holdBack) {}
+    ~TextStart() override { SecureWipe(start_, sizeof start_); }
+
+    std::int64_t Read(void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        return offset == 0 && origin != SeekOrigin::Begin ? written_ : -1;
+    }
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        if (count <= 0) {
+            return 0;
+        }
+        const auto* bytes = static_cast<const char*>(buffer);
+        std::size_t left = std::size_t(count);
+        const std::size_t take = std::min(left, sizeof start_ - kept_);
+        std::memcpy(start_ + kept_, bytes, take);
+        kept_ += take;
+        if (holding_) {
+            bytes += take;
+            left -= take;
+            if (kept_ == sizeof start_) {
+                Release();
+            }
+        }
+        if (left > 0) {
+            out_.WriteBuffer(bytes, std::int64_t(left));
+        }
+        written_ += count;
+        return count;
+    }
+    // After the last byte: what is still held goes, if it may.
+    void Finish() {
+        if (holding_) {
+            Release();
+        }
+    }
+    bool StartsAsXml() const { return ::StartsAsXml(start_, kept_); }
+
+private:
+    void Release() {
+        if (!StartsAsXml()) {
+            throw EWrongPassPhrase();
+        }
+        holding_ = false;
+        out_.WriteBuffer(start_, std::int64_t(kept_));
+    }
+
+    TStream& out_;
+    bool holding_;
+    char start_[5] = {};
+    std::size_t kept_ = 0;
+    std::int64_t written_ = 0;
+};
+
+} // namespace
+
+ReadOutcome CopyDataFileText(const std::string& name, bool encrypted,
+                             const std::string& passPhrase, TStream& out) {
+    auto file = OpenForReading(name);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
+        char piece[64 * 1024];
+        // As many bytes as the file holds: a read that falls short raises.
+        for (std::int64_t left = file->Size(); left > 0;) {
+            const std::int64_t count = std::min<std::int64_t>(left, sizeof piece);
+            file->ReadBuffer(piece, count);
+            out.WriteBuffer(piece, count);
+            left -= count;
+        }
+        return content == FileContent::Xml ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
+    }
+    if (!encrypted) {
+        return content == FileContent::Strong ? ReadOutcome::Enciphered : ReadOutcome::NotXmlText;
+    }
+    TextStart text(out, content != FileContent::Strong);
+    if (content == FileContent::Strong) {
+        DecipherStrongEnvelope(*file, text, passPhrase);
+    } else {
+        try {
+            DecryptEnvelope(std::move(file), text, passPhrase, EnvelopeCipher());
+        } catch (const EReadError&) {
+            throw EWrongPassPhrase();
+        }
+    }
+    text.Finish();
+    return text.StartsAsXml() ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
 }
 
 std::string WorkFileName(bool encrypted) {
