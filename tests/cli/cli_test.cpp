@@ -396,6 +396,48 @@ TEST_F(Cli, AWrongPassPhraseOrADamagedFileFailsTheSameWayAndWritesNothing) {
     }
 }
 
+TEST_F(Cli, CatStreamsATextOfManyPiecesFromEitherEnvelopeAndTellsAFullOutput) {
+    // Long enough for many of the pieces a file is read in, with a last one cut short.
+    std::string text = "<?xml version=\"1.0\"?>\n<CorvaneData>\n";
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += "  <Page name=\"p" + std::to_string(i) + "\"/>\n";
+    }
+    text += "</CorvaneData>\n";
+    WriteBytes(Path("big.xml"), text);
+    ASSERT_EQ(Invoke({"convert", "big.xml", "strong.crp", "--new-passphrase-file", "new", kCheap,
+                      kCheapMemory})
+                  .status,
+              0);
+    ASSERT_EQ(
+        Invoke({"convert", "big.xml", "legacy.crp", "--new-passphrase-file", "new", "--legacy"})
+            .status,
+        0);
+    for (const char* name : {"big.xml", "strong.crp", "legacy.crp"}) {
+        const Outcome run = Invoke({"cat", name, "--passphrase-file", "new"});
+        EXPECT_EQ(run.status, 0) << name << run.err;
+        EXPECT_TRUE(run.out == text) << name;
+        // Standard output that takes nothing.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0) {
+                ::_exit(126);
+            }
+            const int full = ::open("/dev/full", O_WRONLY);
+            const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(full, 1);
+            ::dup2(err, 2);
+            LeaveNoDisplay();
+            std::vector<std::string> args = {"cat", name, "--passphrase-file", "new"};
+            ::execv(CORVANE_CLI, Argv(args));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name;
+        EXPECT_EQ(ReadBytes(Path(".err")), "cannot write to standard output\n") << name;
+    }
+}
+
 // The tests' own writer and reader of the strong envelope, made from its layout table alone.
 int Peer(const std::string& dir, const std::string& arguments) {
     const std::string command = "cd '" + dir + "' && '" CORVANE_PYTHON "' '" CORVANE_FORMAT2_PEER
@@ -451,6 +493,26 @@ TEST_F(Cli, ListShowsTheFieldsAsReadWithPasswordsMaskedUnlessAsked) {
     EXPECT_NE(run.out.find("alice  s3cret    "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\\x1b[31mred"), std::string::npos) << "no escape reaches the terminal";
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Cli, ListColumnsFollowTheWidthsTheTerminalShows) {
+    // Under UTF-8: a wide character takes two columns, an escape as many as it has bytes, a
+    // byte that does not decode one.
+    WriteBytes(Path("w.xml"), "<?xml version=\"1.0\"?>\n<CorvaneData><Page name=\"W\">"
+                              "<Item user=\"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\"/>"
+                              "<Item user=\"\xc3\xa9\x01\"/>"
+                              "<Item user=\"\xffz\"/>"
+                              "</Page></CorvaneData>\n");
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    const Outcome run = Invoke({"list", "w.xml"});
+    ::unsetenv("LC_ALL");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  User    Password"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e  --------"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  \xc3\xa9\\x01   --------"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  \xffz      --------"), std::string::npos) << run.out;
 }
 
 // The program on a terminal of its own; what the user types goes in, what it shows comes out.

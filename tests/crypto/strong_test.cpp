@@ -230,3 +230,100 @@ TEST(StrongEnvelope, AnyMinorVersionIsRead) {
 }
 
 } // namespace
+
+// The streamed reading of a sealed file: the text it wrote, or the envelope's error.
+std::string Stream(const std::string& file, const std::string& passPhrase,
+                   std::shared_ptr<const StrongKey> known, std::string* written = nullptr) {
+    TMemoryStream in;
+    in.WriteText(file);
+    in.SetPosition(0);
+    TMemoryStream out;
+    try {
+        DecipherStrongEnvelope(in, out, passPhrase, std::move(known));
+    } catch (...) {
+        if (written != nullptr) {
+            *written = std::string(out.Memory() == nullptr ? "" : out.Memory(),
+                                   std::size_t(out.Size()));
+        }
+        throw;
+    }
+    return std::string(out.Memory() == nullptr ? "" : out.Memory(), std::size_t(out.Size()));
+}
+
+TEST(StrongEnvelopeInPieces, GivesWhatLibsodiumsDecryptionGivesAtEveryLength) {
+    const auto key = StrongKey::Draw("pass", kCheap);
+    // Around ChaCha20's blocks, Poly1305's 16 bytes and the 64 KiB pieces.
+    for (std::size_t length : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16),
+                               std::size_t(63), std::size_t(64), std::size_t(65),
+                               std::size_t(65535), std::size_t(65536), std::size_t(65537),
+                               std::size_t(3 * 65536 + 100)}) {
+        std::string text(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = char(i * 131 + i / 7);
+        }
+        const std::string file = Seal(text, *key);
+        const auto* b = reinterpret_cast<const unsigned char*>(file.data());
+        std::vector<unsigned char> plain(length + 1);
+        unsigned long long size = 0;
+        ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &size, nullptr, b + 60,
+                                                             file.size() - 60, b, 60, b + 36,
+                                                             key->Bytes()),
+                  0);
+        EXPECT_EQ(Stream(file, "pass", key),
+                  std::string(reinterpret_cast<const char*>(plain.data()), std::size_t(size)))
+            << length;
+        EXPECT_EQ(Stream(file, "pass", nullptr), text) << "the key derived from the header";
+    }
+}
+
+TEST(StrongEnvelopeInPieces, AnyChangedByteWritesNothing) {
+    const auto key = StrongKey::Draw("pass", kCheap);
+    std::string text(2 * 65536 + 300, 'x');
+    const std::string file = Seal(text, *key);
+    // The header (as associated data), the first and the last piece, the tag.
+    for (std::size_t i : {std::size_t(7), std::size_t(40), std::size_t(60), std::size_t(60 + 65536),
+                          file.size() - 17, file.size() - 1}) {
+        std::string changed = file;
+        changed[i] = char(changed[i] ^ 0x01);
+        std::string written = "unset";
+        EXPECT_THROW(Stream(changed, "pass", key, &written), EEnvelopeError) << "byte " << i;
+        EXPECT_EQ(written, "") << "byte " << i;
+    }
+    std::string written = "unset";
+    EXPECT_THROW(Stream(file, "wrong", nullptr, &written), EWrongPassPhrase);
+    EXPECT_EQ(written, "");
+    EXPECT_THROW(Stream(file.substr(0, 75), "pass", key), EWrongPassPhrase);
+}
+
+// A file whose bytes change after they were first read, as one replaced under the reader.
+class ChangingStream : public TMemoryStream {
+public:
+    ChangingStream(const std::string& bytes, std::int64_t at) : at_(at) { WriteText(bytes); }
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        const std::int64_t from = Position();
+        const std::int64_t got = TMemoryStream::Read(buffer, count);
+        if (reads_past_ > 0 && from <= at_ && at_ < from + got) {
+            static_cast<char*>(buffer)[at_ - from] ^= 0x01;
+        }
+        if (from <= at_ && at_ < from + got) {
+            ++reads_past_;
+        }
+        return got;
+    }
+
+private:
+    std::int64_t at_;
+    int reads_past_ = 0;
+};
+
+TEST(StrongEnvelopeInPieces, AFileChangedBetweenTheReadingsStopsBeforeTheChange) {
+    const auto key = StrongKey::Draw("pass", kCheap);
+    std::string text(3 * 65536, 'y');
+    const std::string file = Seal(text, *key);
+    ChangingStream in(file, 60 + 2 * 65536 + 5); // in the third piece
+    in.SetPosition(0);
+    TMemoryStream out;
+    EXPECT_THROW(DecipherStrongEnvelope(in, out, "pass", key), EWrongPassPhrase);
+    EXPECT_EQ(std::string(out.Memory(), std::size_t(out.Size())), text.substr(0, 2 * 65536))
+        << "only what the tag covered, up to the changed piece";
+}
