@@ -4,6 +4,9 @@
 //
 // With "--time-open FILE": starts without a file, then prints how many milliseconds the page
 // manager's OpenFile of FILE takes in this fresh process, and ends.
+//
+// With "--paint-clock" before the arguments: prints, at the first paint, the monotonic clock in
+// nanoseconds and the peak resident size so far in KiB, for the caller that started it.
 
 #include "base/text.h"
 #include "document/pagemanager.h"
@@ -15,6 +18,7 @@
 #include "shell/layouts.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,11 +27,35 @@ namespace {
 
 PFNWP g_previous = nullptr;
 bool g_painted = false;
+bool g_report = false;
+
+// VmHWM of this process, in KiB; 0 when unknown.
+long PeakResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long peak = 0;
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) {
+            break;
+        }
+    }
+    if (status != nullptr) {
+        std::fclose(status);
+    }
+    return peak;
+}
 
 MRESULT FirstPaint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const MRESULT result = g_previous(hwnd, msg, mp1, mp2);
     if (msg == WM_PAINT && !g_painted) {
         g_painted = true;
+        if (g_report) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                        PeakResidentKiB());
+            std::fflush(stdout);
+        }
         WinPostMsg(MainFrame(), WM_CLOSE, MPVOID, MPVOID);
     }
     return result;
@@ -56,8 +84,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--time-open") {
         return TimeOpenFile(paths, argv[2]);
     }
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.size() > 1 && args[1] == "--paint-clock") {
+        g_report = true;
+        args.erase(args.begin() + 1);
+    }
     int exitCode = 0;
-    if (!StartApplication(std::vector<std::string>(argv, argv + argc), paths, exitCode)) {
+    if (!StartApplication(args, paths, exitCode)) {
         return exitCode;
     }
     // The notebook fills the main window: its first paint is the window's.

@@ -197,7 +197,11 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
     }
     if (current_ != nullptr && !current_->IsPopulated()) {
         for (const TDOMElement* page = document_.FirstPageElement(); page != nullptr;) {
+            const TDOMElement* loaded = page;
             page = LoadPageElement(page);
+            // Its records hold it now: the tree gives its memory back, so that a large file
+            // does not take the memory of its tree and of its records at once.
+            document_.DiscardPage(loaded);
             if (page != nullptr && AddPage(pageLayout) == nullptr) {
                 break; // no page to load it into
             }

@@ -47,53 +47,52 @@ TDateTime FilterNow() {
 
 // Record texts come in their hundreds of thousands with a file and go with its pages: each is
 // a slot of its own in chunks of slots of one size, which makes and releases them several
-// times faster than the general heap and keeps a page's texts close together. A slot starts
-// with its chunk's address (null for a text too long for the slots, which has a heap block of
-// its own). A chunk goes back to the heap once its last text is released, except one spare
-// per size. Texts are made and released on the window thread only, like the records.
+// times faster than the general heap and keeps a page's texts close together. Chunks are
+// aligned to their size, so a slot finds its chunk from its own address and needs no header;
+// slots start at multiples of 16 bytes. A text too long for the slots has a heap block of its
+// own, and starts 8 bytes past a multiple of 16, which tells it apart. A chunk goes back to the
+// heap once its last text is released, except one spare per size. Texts are made and released
+// on the window thread only, like the records.
 // Under the address sanitizer every text has a heap block of its own, so that overruns,
 // use after release and leaks of single texts are still found.
 class TextAllocator {
 public:
     static char* Allocate(std::size_t bytes) {
-        const std::size_t need = bytes + kHeader;
 #if !defined(CORVANE_TEXTS_ON_THE_HEAP)
-        if (need <= kLargestSlot) {
-            return Pools()[(need - 1) / kGrain].Allocate();
+        if (bytes <= kLargestSlot) {
+            return Pools()[(bytes - 1) / kGrain].Allocate();
         }
 #endif
-        auto* block = static_cast<char*>(::operator new(need));
-        Chunk* none = nullptr;
-        std::memcpy(block, &none, kHeader);
-        return block + kHeader;
+        auto* block = static_cast<char*>(::operator new(bytes + kLongOffset, kLongAlignment));
+        return block + kLongOffset;
     }
 
     // Wipes the text and frees its buffer: a slot is wiped whole, which needs no walk to the
     // terminator; a heap block (a long text, or a buffer its caller wrote) up to its terminator.
     static void WipeAndRelease(char* text) noexcept {
-        char* slot = text - kHeader;
-        Chunk* chunk = nullptr;
-        std::memcpy(&chunk, slot, kHeader);
-        if (chunk == nullptr) {
+        if ((reinterpret_cast<std::uintptr_t>(text) & kLongOffset) != 0) {
             SecureWipe(text, std::strlen(text));
-            ::operator delete(slot);
+            ::operator delete(text - kLongOffset, kLongAlignment);
             return;
         }
-        SecureWipe(text, chunk->slotBytes - kHeader);
-        Pools()[chunk->sizeClass].Release(chunk, slot);
+        auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(text) &
+                                               ~std::uintptr_t(kChunkBytes - 1));
+        SecureWipe(text, chunk->slotBytes);
+        Pools()[chunk->sizeClass].Release(chunk, text);
     }
 
 private:
-    static constexpr std::size_t kHeader = sizeof(void*);
     static constexpr std::size_t kGrain = 16;
     static constexpr std::size_t kLargestSlot = 256;
     static constexpr std::size_t kClasses = kLargestSlot / kGrain;
     static constexpr std::size_t kChunkBytes = 64 * 1024;
+    static constexpr std::size_t kLongOffset = 8;
+    static constexpr std::align_val_t kLongAlignment{16};
 
     struct Chunk {
         Chunk* previous; // in its pool's list of chunks with free slots
         Chunk* next;
-        char* freeSlots; // released slots, each holding the next one's address after its header
+        char* freeSlots; // released slots, each holding the next one's address
         std::uint32_t sizeClass;
         std::uint32_t slotBytes;
         std::uint32_t live;
@@ -102,6 +101,7 @@ private:
         bool listed;
     };
     static constexpr std::size_t kSlotsStart = (sizeof(Chunk) + kGrain - 1) / kGrain * kGrain;
+    static_assert(kGrain % 16 == 0 && kSlotsStart % 16 == 0, "slots start at multiples of 16");
 
     class Pool {
     public:
@@ -113,21 +113,20 @@ private:
             char* slot = nullptr;
             if (chunk->freeSlots != nullptr) {
                 slot = chunk->freeSlots;
-                std::memcpy(&chunk->freeSlots, slot + kHeader, sizeof(char*));
+                std::memcpy(&chunk->freeSlots, slot, sizeof(char*));
             } else {
                 slot = reinterpret_cast<char*>(chunk) + kSlotsStart +
                        std::size_t(chunk->used) * chunk->slotBytes;
                 ++chunk->used;
             }
-            std::memcpy(slot, &chunk, kHeader);
             if (++chunk->live == chunk->capacity) {
                 Unlist(chunk);
             }
-            return slot + kHeader;
+            return slot;
         }
 
         void Release(Chunk* chunk, char* slot) noexcept {
-            std::memcpy(slot + kHeader, &chunk->freeSlots, sizeof(char*));
+            std::memcpy(slot, &chunk->freeSlots, sizeof(char*));
             chunk->freeSlots = slot;
             --chunk->live;
             if (chunk->live == 0) {
@@ -135,7 +134,7 @@ private:
                 if (spare_ == nullptr) {
                     spare_ = chunk;
                 } else {
-                    std::free(chunk);
+                    ::operator delete(chunk, std::align_val_t(kChunkBytes));
                 }
             } else if (!chunk->listed) {
                 List(chunk);
@@ -148,10 +147,8 @@ private:
         Chunk* NewChunk() {
             Chunk* chunk = std::exchange(spare_, nullptr);
             if (chunk == nullptr) {
-                chunk = static_cast<Chunk*>(std::malloc(kChunkBytes));
-                if (chunk == nullptr) {
-                    throw std::bad_alloc();
-                }
+                chunk = static_cast<Chunk*>(
+                    ::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
             }
             chunk->previous = nullptr;
             chunk->next = nullptr;

@@ -78,6 +78,12 @@ void CvXMLDocClass::FreeTree() {
     tree_.reset();
 }
 
+void CvXMLDocClass::DiscardPage(const TDOMElement* page) {
+    if (tree_ != nullptr && page != nullptr && page->OwnerDocument() == tree_.get()) {
+        tree_->Discard(const_cast<TDOMElement*>(page));
+    }
+}
+
 TDOMElement* CvXMLDocClass::FirstPageElement() const {
     return tree_ == nullptr ? nullptr : ::FirstPageElement(tree_->DocumentElement());
 }

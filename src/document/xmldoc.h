@@ -67,6 +67,9 @@ public:
     // A new tree whose only node is the `CorvaneData` root, in place of the old one.
     void NewTree();
     void FreeTree();
+    // A page element of the tree is done with (its records are loaded): its memory, and the
+    // part of the file's text that held it, go back at once.
+    void DiscardPage(const TDOMElement* page);
 
     // The tree operations of the data file's schema, on the current tree (the adding ones
     // need one).

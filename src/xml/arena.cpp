@@ -7,12 +7,21 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace detail {
 
 namespace {
 
 constexpr std::size_t kMaxChunk = std::size_t(2) << 20;
+
+void DeleteChunk(void* chunk, std::size_t bytes) noexcept {
+    if (bytes >= kMaxChunk) {
+        ::operator delete(chunk, std::align_val_t(kMaxChunk));
+    } else {
+        ::operator delete(chunk);
+    }
+}
 
 } // namespace
 
@@ -22,11 +31,7 @@ Arena::~Arena() {
         if (wipe_) {
             SecureWipe(chunks_ + 1, chunks_->size);
         }
-        if (chunks_->size + sizeof(Chunk) >= kMaxChunk) {
-            ::operator delete(chunks_, std::align_val_t(kMaxChunk));
-        } else {
-            ::operator delete(chunks_);
-        }
+        DeleteChunk(chunks_, chunks_->size + sizeof(Chunk));
         chunks_ = next;
     }
     while (large_ != nullptr) {
@@ -59,14 +64,23 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
         next_chunk_ *= 2;
     }
     Chunk* block;
-    if (chunk >= kMaxChunk) {
+    // Chunks go on being aligned (the big ones are found from their blocks' addresses) once
+    // the first ones, which are not, would be too many to look through.
+    if (chunk >= kMaxChunk || small_count_ == kSmallChunks) {
+        chunk = kMaxChunk; // never more: ChunkOf finds the header at the alignment below
         block = static_cast<Chunk*>(::operator new(chunk, std::align_val_t(kMaxChunk)));
         madvise(block, chunk, MADV_HUGEPAGE);
     } else {
         block = static_cast<Chunk*>(::operator new(chunk));
+        small_[small_count_++] = block;
     }
     block->next = chunks_;
+    block->previous = nullptr;
     block->size = chunk - sizeof(Chunk);
+    block->live = size;
+    if (chunks_ != nullptr) {
+        chunks_->previous = block;
+    }
     chunks_ = block;
     cursor_ = reinterpret_cast<char*>(block + 1);
     limit_ = cursor_ + block->size - slack_;
@@ -76,10 +90,41 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
     return p;
 }
 
-void* Arena::PopFree(std::size_t k) noexcept {
+void* Arena::PopFree(std::size_t k, std::size_t size) noexcept {
     void* block = free_[k];
     std::memcpy(&free_[k], block, sizeof(void*));
+    ChunkOf(block)->live += size;
     return block;
+}
+
+Arena::Chunk* Arena::ChunkOf(const void* block) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    for (std::size_t i = 0; i < small_count_; ++i) {
+        const auto start = reinterpret_cast<std::uintptr_t>(small_[i] + 1);
+        if (at >= start && at < start + small_[i]->size) {
+            return small_[i];
+        }
+    }
+    return reinterpret_cast<Chunk*>(at & ~(kMaxChunk - 1));
+}
+
+void Arena::StartReleasing() noexcept {
+    releasing_ = true;
+    // Blocks on the lists lie in chunks that may go: none is handed out again.
+    for (void*& list : free_) {
+        list = nullptr;
+    }
+}
+
+void Arena::ReleaseChunk(Chunk* chunk) noexcept {
+    (chunk->previous != nullptr ? chunk->previous->next : chunks_) = chunk->next;
+    if (chunk->next != nullptr) {
+        chunk->next->previous = chunk->previous;
+    }
+    if (wipe_) {
+        SecureWipe(chunk + 1, chunk->size);
+    }
+    DeleteChunk(chunk, chunk->size + sizeof(Chunk));
 }
 
 void* Arena::Shrink(void* block, std::size_t old, std::size_t size) {
@@ -99,6 +144,7 @@ void* Arena::Shrink(void* block, std::size_t old, std::size_t size) {
             SecureWipe(end, old - size);
         }
         cursor_ = end;
+        chunks_->live -= old - size;
     } else if (old != size) {
         Free(end, old - size);
     }
@@ -128,6 +174,16 @@ void Arena::Free(void* block, std::size_t size) noexcept {
     if (wipe_) {
         SecureWipe(block, size);
     }
+    Chunk* chunk = ChunkOf(block);
+    chunk->live -= size;
+    if (releasing_) {
+        // The current chunk stays for what is still to be made; the small ones die with the
+        // arena.
+        if (chunk->live == 0 && chunk != chunks_ && chunk->size + sizeof(Chunk) >= kMaxChunk) {
+            ReleaseChunk(chunk);
+        }
+        return;
+    }
     // A block files under the largest class it fully covers; smaller than a link, it is left
     // to die with the arena.
     const std::size_t k = size / granule_;
@@ -153,7 +209,19 @@ void WipedBuffer::Reset() noexcept {
     if (data_ == nullptr) {
         return;
     }
-    SecureWipe(data_, size_);
+    std::sort(released_.begin(), released_.end());
+    std::size_t at = 0;
+    for (const auto& [from, to] : released_) {
+        if (from > at) {
+            SecureWipe(data_ + at, from - at);
+        }
+        at = std::max(at, to);
+    }
+    if (at < size_) {
+        SecureWipe(data_ + at, size_ - at);
+    }
+    released_.clear();
+    released_.shrink_to_fit();
     if (size_ >= kMaxChunk) {
         ::operator delete(data_, std::align_val_t(kMaxChunk));
     } else {
@@ -161,6 +229,30 @@ void WipedBuffer::Reset() noexcept {
     }
     data_ = nullptr;
     size_ = 0;
+}
+
+void WipedBuffer::Release(const char* from, const char* to) noexcept {
+    if (data_ == nullptr || from < data_ || to > data_ + size_ || from >= to) {
+        return;
+    }
+    SecureWipe(const_cast<char*>(from), std::size_t(to - from));
+    // Only the large buffers, which have memory of their own, give pages back.
+    if (size_ < kMaxChunk) {
+        return;
+    }
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    if (start >= end ||
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) {
+        return;
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    try {
+        released_.emplace_back(std::size_t(start - base), std::size_t(end - base));
+    } catch (...) {
+        // Not noted, so Reset wipes these pages too: correct, only slower.
+    }
 }
 
 NameTable::Name NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Memory of one document tree. A tree is built in one go, read or written once and destroyed
@@ -31,13 +32,14 @@ public:
         if (size <= kLists * granule_) {
             const std::size_t k = (size + granule_ - 1) / granule_;
             if (k < kLists && free_[k] != nullptr) {
-                return PopFree(k);
+                return PopFree(k, size);
             }
             // In addresses rather than pointers: before the first chunk both ends are null.
             const std::uintptr_t p =
                 (reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1);
             if (p + size <= reinterpret_cast<std::uintptr_t>(limit_)) {
                 cursor_ = reinterpret_cast<char*>(p + size);
+                chunks_->live += size;
                 return reinterpret_cast<char*>(p);
             }
         }
@@ -47,12 +49,19 @@ public:
     // The block cut to its first `size` bytes (not zero), to be freed with that size from now on;
     // it may move.
     void* Shrink(void* block, std::size_t old, std::size_t size);
+    // From now on freed blocks are not reused, and a chunk whose every block has been freed goes
+    // back to the heap at once (wiped first by a wiping arena): a document that is taken apart
+    // shrinks as it goes.
+    void StartReleasing() noexcept;
 
 private:
     static constexpr std::size_t kLists = 64;
+    static constexpr std::size_t kSmallChunks = 16;
     struct Chunk {
         Chunk* next;
+        Chunk* previous;
         std::size_t size;
+        std::size_t live; // bytes handed out and not yet freed
     };
     struct Large {
         Large* prev;
@@ -63,7 +72,11 @@ private:
     static constexpr std::size_t kLargeHeader = (sizeof(Large) + 15) & ~std::size_t(15);
 
     void* AllocateSlow(std::size_t size, std::size_t align);
-    void* PopFree(std::size_t k) noexcept;
+    void* PopFree(std::size_t k, std::size_t size) noexcept;
+    // The chunk a block of a chunk lies in: one of the first, small chunks, else the aligned
+    // chunk around it.
+    Chunk* ChunkOf(const void* block) const noexcept;
+    void ReleaseChunk(Chunk* chunk) noexcept;
 
     std::size_t granule_;
     bool wipe_;
@@ -74,6 +87,9 @@ private:
     Large* large_ = nullptr;
     std::size_t next_chunk_ = 2048;
     void* free_[kLists] = {};
+    Chunk* small_[kSmallChunks] = {}; // the chunks not aligned to kMaxChunk, oldest first
+    std::size_t small_count_ = 0;
+    bool releasing_ = false;
 };
 
 // A block of bytes wiped before it is released: the reader's copy of its input, which the
@@ -83,7 +99,8 @@ public:
     WipedBuffer() noexcept = default;
     explicit WipedBuffer(std::size_t size);
     ~WipedBuffer() { Reset(); }
-    WipedBuffer(WipedBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    WipedBuffer(WipedBuffer&& other) noexcept
+        : data_(other.data_), size_(other.size_), released_(std::move(other.released_)) {
         other.data_ = nullptr;
         other.size_ = 0;
     }
@@ -92,6 +109,7 @@ public:
             Reset();
             data_ = other.data_;
             size_ = other.size_;
+            released_ = std::move(other.released_);
             other.data_ = nullptr;
             other.size_ = 0;
         }
@@ -100,10 +118,16 @@ public:
     char* Data() const noexcept { return data_; }
     std::size_t Size() const noexcept { return size_; }
     void Reset() noexcept;
+    // Wipes the bytes [from, to) of the buffer, which nothing reads again, and gives the memory
+    // pages wholly inside them back to the system (they read as zeros from then on).
+    void Release(const char* from, const char* to) noexcept;
 
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    // Ranges of whole pages given back, as offsets: Reset leaves them alone, since wiping them
+    // would only bring them back.
+    std::vector<std::pair<std::size_t, std::size_t>> released_;
 };
 
 // Whether n bytes (at most 16) at a and b are equal, without a library call: names are short.

@@ -755,6 +755,37 @@ TDOMDocument::TDOMDocument()
 // The arenas take every node with them; no node needs its destructor run for that.
 TDOMDocument::~TDOMDocument() = default;
 
+void TDOMDocument::Discard(TDOMNode* child) {
+    const TDOMElement* root = DocumentElement();
+    if (child == nullptr || root == nullptr || child->ParentNode() != root) {
+        return;
+    }
+    if (!discarding_) {
+        discarding_ = true;
+        nodes_.StartReleasing();
+        values_.StartReleasing();
+    }
+    Span* span = nullptr;
+    for (std::size_t tried = 0; tried < spans_.size() && span == nullptr; ++tried) {
+        const std::size_t i = (next_span_ + tried) % spans_.size();
+        if (spans_[i].node == child) {
+            span = &spans_[i];
+            next_span_ = i + 1;
+        }
+    }
+    if (span == nullptr) {
+        NodeAccess::Destroy(child);
+        return;
+    }
+    // The subtree's views all lie in its span, which is wiped whole: not one by one.
+    const bool wipe = wipe_views_;
+    wipe_views_ = false;
+    NodeAccess::Destroy(child);
+    wipe_views_ = wipe;
+    input_.Release(span->begin, span->end);
+    span->node = nullptr; // gone: a later node at the same address is another
+}
+
 TDOMElement* TDOMDocument::CreateElement(std::string_view tagName) {
     return NodeAccess::NewElement(this, names_.Intern(tagName));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The in-memory XML tree after the W3C DOM Level 1 core. Names and values are byte strings in
 // the process code page, compared exactly.
@@ -434,13 +435,29 @@ public:
     template <class T, class... Args>
     T* NewNode(Args&&... args);
 
+    // Destroys a child of the document element with its subtree, as deleting it would, and
+    // gives the memory it took back at once: its nodes' and values' share of the document's
+    // memory, and, in a document from the reader, the part of the kept input that held it,
+    // wiped. For a reader of a large document that is done with its parts one by one; freed
+    // memory is not reused by the document from then on.
+    void Discard(TDOMNode* child);
+
 private:
     friend struct detail::NodeAccess;
+    // Where the reader found a child of the document element in the kept input.
+    struct Span {
+        const TDOMNode* node;
+        const char* begin;
+        const char* end;
+    };
     detail::Arena nodes_{8, false};
     detail::Arena values_{16, true, detail::kValueReadSlack};
     detail::NameTable names_;
     // The reader's input, when values are views into it; wiped with the document.
     detail::WipedBuffer input_;
+    std::vector<Span> spans_;
+    std::size_t next_span_ = 0; // where Discard looks first: parts go in their order
+    bool discarding_ = false;
     TDOMDocumentType* doctype_ = nullptr;
     std::size_t live_nodes_ = 0;
     // Off while the reader parses: it counts lines in the input for its messages.
@@ -577,6 +594,11 @@ struct NodeAccess {
         return doc->input_.Data() == text && text != nullptr;
     }
     static void WipeViews(TDOMDocument* doc, bool on) noexcept { doc->wipe_views_ = on; }
+    // The reader: a child of the document element lay in the kept input from begin to end.
+    static void NoteSpan(TDOMDocument* doc, const TDOMNode* node, const char* begin,
+                         const char* end) {
+        doc->spans_.push_back({node, begin, end});
+    }
     static void SetValue(TDOMNode* n, std::string_view text) { Assign(n->owner_, n->value_, text); }
     static void AppendValue(TDOMNode* n, std::string_view text) {
         Insert(n->owner_, n->value_, n->value_.size, text);

@@ -475,7 +475,11 @@ private:
                     TryProcessingInstruction();
                     continue;
                 } else if (ClassOf(next) & kNameStart) {
+                    const char* begin = p_;
                     TDOMElement* child = StartTag(current, open);
+                    if (current == root) {
+                        OpenedPart(child, begin, open);
+                    }
                     if (open) {
                         current = child;
                         SkipBlanks();
@@ -501,6 +505,24 @@ private:
                 return true;
             }
             current = static_cast<TDOMElement*>(current->ParentNode());
+            if (current == root && part_ != nullptr) {
+                NodeAccess::NoteSpan(doc_, part_, part_begin_, p_);
+                part_ = nullptr;
+            }
+        }
+    }
+
+    // A child of the root element began at `begin`: the document learns where its text lies
+    // (the part a reader may discard when done with it), once it has ended.
+    void OpenedPart(TDOMElement* child, const char* begin, bool open) {
+        if (!views_) {
+            return;
+        }
+        if (open) {
+            part_ = child;
+            part_begin_ = begin;
+        } else {
+            NodeAccess::NoteSpan(doc_, child, begin, p_);
         }
     }
 
@@ -1194,6 +1216,8 @@ private:
     const bool resolve_inline_;
     const bool views_;
     bool join_next_ = false;
+    TDOMElement* part_ = nullptr; // the open child of the root element, and where it began
+    const char* part_begin_ = nullptr;
     std::vector<TDOMNode*> attributes_;
     // A start tag's attributes; as nodes, those that are no single text (none, mostly).
     std::vector<detail::PackedAttribute> pending_;
