@@ -208,6 +208,10 @@ private:
     std::vector<Entry> scratch_;
 };
 
+// Record allocations of a page loaded without a count.
+constexpr ULONG kFirstBatch = 64;
+constexpr ULONG kLargestBatch = 8192;
+
 std::vector<std::uint32_t> RankKeys(const char* keys, const std::vector<std::uint32_t>& start) {
     return KeyRanker(keys, start).Rank();
 }
@@ -263,33 +267,48 @@ LockState ContainerClass::DisplayMode() const {
 
 void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
     populated_ = true;
-    ContainerRecord* first = itemCount > 0 ? AllocRecords(static_cast<ULONG>(itemCount)) : nullptr;
     ReadPageStyle(page, application_, columns_);
-    if (first == nullptr) {
-        return;
-    }
+    // With a count, its records come in one allocation. Without one the items are not counted
+    // first (a walk through all of a large page's nodes, which costs as much as reading them):
+    // records come in allocations growing with the page, and the last one's unused rest goes
+    // back.
+    const bool counted = itemCount >= 0;
+    ULONG left = counted ? static_cast<ULONG>(itemCount) : ULONG(-1);
+    ULONG batch = counted ? left : kFirstBatch;
     const HPOINTER defaultIcon = DefaultRecordIcon();
     const std::string today = TodayText();
     IconCache icons;
     ItemFieldViews fields;
-    ContainerRecord* r = first;
-    ULONG filled = 0;
-    for (const TDOMNode* item = FirstItemNode(page); item != nullptr && r != nullptr;
-         item = item->NextSibling()) {
-        ReadItemFields(item, today, fields);
-        FillRecord(*r, fields, defaultIcon, icons);
-        ++filled;
-        r = AsRecord(r->core.preccNextRecord);
-    }
-    // Records the walk did not reach (a count that was too high) are given back unused.
-    for (ContainerRecord* rest = r; rest != nullptr;) {
-        ContainerRecord* next = AsRecord(rest->core.preccNextRecord);
-        PRECORDCORE one = &rest->core;
-        WinSendMsg(container_, CM_FREERECORD, MPFROMP(&one), MPFROMSHORT(1));
-        rest = next;
-    }
-    if (filled > 0) {
-        Append(first, filled, false);
+    const TDOMNode* item = FirstItemNode(page);
+    while (item != nullptr && left > 0) {
+        batch = std::min(batch, left);
+        ContainerRecord* first = AllocRecords(batch);
+        if (first == nullptr) {
+            return;
+        }
+        ContainerRecord* r = first;
+        ULONG filled = 0;
+        for (; item != nullptr && r != nullptr; item = item->NextSibling()) {
+            ReadItemFields(item, today, fields);
+            FillRecord(*r, fields, defaultIcon, icons);
+            ++filled;
+            r = AsRecord(r->core.preccNextRecord);
+        }
+        // Records the walk did not reach (a count that was too high, or the last batch's
+        // rest) are given back unused.
+        std::vector<PRECORDCORE> rest;
+        for (; r != nullptr; r = AsRecord(r->core.preccNextRecord)) {
+            rest.push_back(&r->core);
+        }
+        if (!rest.empty()) {
+            WinSendMsg(container_, CM_FREERECORD, MPFROMP(rest.data()),
+                       MPFROMSHORT(static_cast<USHORT>(rest.size())));
+        }
+        if (filled > 0) {
+            Append(first, filled, false);
+        }
+        left -= filled;
+        batch = std::min<ULONG>(batch * 2, kLargestBatch);
     }
 }
 

@@ -45,8 +45,10 @@ public:
     bool HasColumns() const { return hasColumns_; }
     HWND ContainerWindow() const { return container_; }
 
-    // Fills the container from a `Page` element; itemCount is the document's CountItems of it.
-    // Reads the page's `Application` and column block; name and description are the caller's.
+    // Fills the container from a `Page` element; itemCount is the document's CountItems of it,
+    // or kEveryItem, which reads them all without counting them first. Reads the page's
+    // `Application` and column block; name and description are the caller's.
+    static constexpr std::int32_t kEveryItem = -1;
     void LoadPage(std::int32_t itemCount, const TDOMElement* page);
     // Appends a new record ("New Record", icon path and texts "New", today's dates).
     ContainerRecord* NewRecord();

@@ -161,7 +161,7 @@ int CvPageManegerClass::IndexOf(const ContainerClass* page) const {
 
 const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) {
     ContainerClass* target = current_;
-    target->LoadPage(document_.CountItems(page), page);
+    target->LoadPage(ContainerClass::kEveryItem, page);
     const std::string name = AttributeOf(page, schema::kPageName);
     target->SetName(name);
     SetTabText(notebook_, target->PageId(), name);

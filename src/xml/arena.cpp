@@ -73,6 +73,9 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
     } else {
         block = static_cast<Chunk*>(::operator new(chunk));
         small_[small_count_++] = block;
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        small_low_ = small_count_ == 1 ? start : std::min(small_low_, start);
+        small_high_ = std::max(small_high_, start + chunk);
     }
     block->next = chunks_;
     block->previous = nullptr;
@@ -99,6 +102,9 @@ void* Arena::PopFree(std::size_t k, std::size_t size) noexcept {
 
 Arena::Chunk* Arena::ChunkOf(const void* block) const noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
+    if (at < small_low_ || at >= small_high_) {
+        return reinterpret_cast<Chunk*>(at & ~(kMaxChunk - 1));
+    }
     for (std::size_t i = 0; i < small_count_; ++i) {
         const auto start = reinterpret_cast<std::uintptr_t>(small_[i] + 1);
         if (at >= start && at < start + small_[i]->size) {

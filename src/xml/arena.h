@@ -89,6 +89,8 @@ private:
     void* free_[kLists] = {};
     Chunk* small_[kSmallChunks] = {}; // the chunks not aligned to kMaxChunk, oldest first
     std::size_t small_count_ = 0;
+    std::uintptr_t small_low_ = 0; // the addresses the small chunks lie between
+    std::uintptr_t small_high_ = 0;
     bool releasing_ = false;
 };
 
