@@ -1,14 +1,18 @@
 // The document model on the controls with the file of 100,000 records (offscreen): opening it
 // into pages next to the tree-level LoadFile of the same file, closing the window that holds
 // them, saving from those pages next to the tree-level save of the same tree, sorting a page of
-// 100,000 records by description and turning the expiry filter on. Sorting and filtering include
-// the loop running until idle, so that the views have taken the change in; opening is timed both
-// without and with it. Memory per record: the heap the pages keep, and the peak resident size of
-// the opening above what the process held before (the kernel's high-water mark, reset first).
+// 100,000 records by description and turning the expiry filter on, each beside its floor.
+// Sorting and filtering include the loop running until idle, so that the views have taken the
+// change in; opening is timed both without and with it. Memory per record: the heap the pages
+// keep, and the peak resident size of the opening above what the process held before (the
+// kernel's high-water mark, reset first). The lazy views: a file of 400 pages, whose pages get
+// views only when first shown, opened; turning to a page for the first time (its views are made)
+// beside turning back to one already shown. The ratios are printed after the run.
 
 #include "base/dates.h"
 #include "base/stream.h"
 #include "common/benchdata.h"
+#include "common/ratios.h"
 #include "document/columns.h"
 #include "document/datafile.h"
 #include "document/pagemanager.h"
@@ -61,14 +65,17 @@ struct Files {
         folder = pattern;
         pages = folder + "/keys.xml";
         onePage = folder + "/one.xml";
+        manyPages = folder + "/pages.xml";
         TFileStream(pages, FileMode::Create).WriteText(MakeDataFileText(kRecords, 20));
         TFileStream(onePage, FileMode::Create).WriteText(MakeDataFileText(kRecords, 1));
+        TFileStream(manyPages, FileMode::Create).WriteText(MakeDataFileText(400, 400));
     }
     ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     std::string folder;
     std::string pages;
     std::string onePage;
+    std::string manyPages;
 };
 
 Files& TheFiles() {
@@ -342,6 +349,55 @@ void BM_FilterLoopFloor(benchmark::State& state) {
     }
 }
 
+// A file of many pages, one record each: only the page on top gets views.
+void BM_OpenManyPages(benchmark::State& state) {
+    const std::string& name = TheFiles().manyPages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        state.ResumeTiming();
+        if (!window->pages->OpenFile(name, &kPageLayout)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        pmtest::RunUntilIdle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Turning to a page of 5,000 records: the first time (its views are made, they lay out and
+// paint) or back again (they only paint).
+void TurnTo(benchmark::State& state, bool firstTime) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        window->Open(name);
+        const ULONG target = window->pages->Page(5)->PageId();
+        const ULONG home = window->pages->Page(0)->PageId();
+        if (!firstTime) {
+            WinSendMsg(window->notebook, BKM_TURNTOPAGE, MPFROMLONG(target), MPVOID);
+            pmtest::RunUntilIdle();
+            WinSendMsg(window->notebook, BKM_TURNTOPAGE, MPFROMLONG(home), MPVOID);
+            pmtest::RunUntilIdle();
+        }
+        state.ResumeTiming();
+        WinSendMsg(window->notebook, BKM_TURNTOPAGE, MPFROMLONG(target), MPVOID);
+        pmtest::RunUntilIdle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_TurnToNewPage(benchmark::State& state) {
+    TurnTo(state, true);
+}
+void BM_TurnBackToPage(benchmark::State& state) {
+    TurnTo(state, false);
+}
+
 BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -353,7 +409,28 @@ BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterLoopFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenManyPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnToNewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnBackToPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const std::vector<Ratio> kRatios = {
+    {"OpenFile into 20 pages, until the views are idle, vs LoadFile", "BM_OpenFile/1",
+     "BM_LoadFile", 2},
+    {"OpenFile into 20 pages, the views not waited for, vs LoadFile", "BM_OpenFile/0",
+     "BM_LoadFile", 0},
+    {"saving from the pages vs the tree-level save", "BM_SaveFromPages", "BM_SaveFile", 2},
+    {"sorting 100,000 records by description vs std::stable_sort", "BM_SortByDescription",
+     "BM_SortFloor", 1.5},
+    {"expiry filter vs CM_FILTER with a do-nothing predicate", "BM_ExpiryFilterOn",
+     "BM_FilterFloor", 1.3},
+    {"CM_FILTER itself vs a plain loop setting a flag per record", "BM_FilterMessage",
+     "BM_FilterLoopFloor", 2},
+    {"turning to a page the first time vs turning back to it", "BM_TurnToNewPage",
+     "BM_TurnBackToPage", 0},
+    {"opening 400 pages of one record vs 20 pages of 5,000 records", "BM_OpenManyPages",
+     "BM_OpenFile/1", 0},
+};
 
 } // namespace
 
@@ -373,9 +450,7 @@ int main(int argc, char** argv) {
             MainWindow window;
             window.Open(TheFiles().pages);
         }
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        RunBenchmarksWithRatios(&argc, argv, kRatios);
         WinDestroyMsgQueue(hmq);
         WinTerminate(g_hab);
         return 0;

@@ -208,9 +208,11 @@ private:
     std::vector<Entry> scratch_;
 };
 
-// Record allocations of a page loaded without a count.
-constexpr ULONG kFirstBatch = 64;
-constexpr ULONG kLargestBatch = 8192;
+// The records of a page loaded without a count come in allocations growing from the first
+// size to the largest: the last one's unused rest stays allocated with the records that came
+// in it, a few for a small page, at most the largest batch for a large one.
+constexpr ULONG kFirstBatch = 16;
+constexpr ULONG kLargestBatch = 256;
 
 std::vector<std::uint32_t> RankKeys(const char* keys, const std::vector<std::uint32_t>& start) {
     return KeyRanker(keys, start).Rank();
@@ -270,8 +272,7 @@ void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
     ReadPageStyle(page, application_, columns_);
     // With a count, its records come in one allocation. Without one the items are not counted
     // first (a walk through all of a large page's nodes, which costs as much as reading them):
-    // records come in allocations growing with the page, and the last one's unused rest goes
-    // back.
+    // records come in growing allocations, and the last one's unused rest goes back.
     const bool counted = itemCount >= 0;
     ULONG left = counted ? static_cast<ULONG>(itemCount) : ULONG(-1);
     ULONG batch = counted ? left : kFirstBatch;
@@ -281,8 +282,7 @@ void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
     ItemFieldViews fields;
     const TDOMNode* item = FirstItemNode(page);
     while (item != nullptr && left > 0) {
-        batch = std::min(batch, left);
-        ContainerRecord* first = AllocRecords(batch);
+        ContainerRecord* first = AllocRecords(std::min(batch, left));
         if (first == nullptr) {
             return;
         }
@@ -308,7 +308,9 @@ void ContainerClass::LoadPage(std::int32_t itemCount, const TDOMElement* page) {
             Append(first, filled, false);
         }
         left -= filled;
-        batch = std::min<ULONG>(batch * 2, kLargestBatch);
+        if (!counted) {
+            batch = std::min(batch * 2, kLargestBatch);
+        }
     }
 }
 

@@ -79,7 +79,8 @@ void CvXMLDocClass::FreeTree() {
 }
 
 void CvXMLDocClass::DiscardPage(const TDOMElement* page) {
-    if (tree_ != nullptr && page != nullptr && page->OwnerDocument() == tree_.get()) {
+    if (tree_ != nullptr && page != nullptr && page->OwnerDocument() == tree_.get() &&
+        tree_->KeptInputSize() >= discardFrom_) {
         tree_->Discard(const_cast<TDOMElement*>(page));
     }
 }

@@ -67,9 +67,13 @@ public:
     // A new tree whose only node is the `CorvaneData` root, in place of the old one.
     void NewTree();
     void FreeTree();
-    // A page element of the tree is done with (its records are loaded): its memory, and the
-    // part of the file's text that held it, go back at once.
+    // A page element of the tree is done with (its records are loaded): in a tree read from a
+    // text of at least DiscardFrom() bytes, its memory and the part of the text that held it go
+    // back at once, so that a large file does not take the memory of its tree and of its
+    // records together. A smaller tree goes whole with FreeTree, which costs less time.
     void DiscardPage(const TDOMElement* page);
+    std::size_t DiscardFrom() const { return discardFrom_; }
+    void SetDiscardFrom(std::size_t bytes) { discardFrom_ = bytes; }
 
     // The tree operations of the data file's schema, on the current tree (the adding ones
     // need one).
@@ -119,5 +123,6 @@ private:
     std::string fileName_;
     std::int32_t columnCount_ = kFieldCount;
     std::unique_ptr<TXMLDocument> tree_;
+    std::size_t discardFrom_ = std::size_t(64) << 20;
     bool modified_ = false;
 };

@@ -441,6 +441,8 @@ public:
     // wiped. For a reader of a large document that is done with its parts one by one; freed
     // memory is not reused by the document from then on.
     void Discard(TDOMNode* child);
+    // The size of the reader's input the document keeps (0 when it keeps none).
+    std::size_t KeptInputSize() const noexcept { return input_.Size(); }
 
 private:
     friend struct detail::NodeAccess;
