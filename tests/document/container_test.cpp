@@ -274,6 +274,39 @@ TEST_F(RecordContainerTest, LoadingFillsRecordsWithPlaceholdersTodayAndIconsThat
     }
 }
 
+TEST_F(RecordContainerTest, APageLoadedWithoutACountHasTheRecordsACountGives) {
+    // Around the sizes the records come in without a count (16, 32, 64, ... 256 a time).
+    for (int items : {0, 1, 15, 16, 17, 48, 49, 700}) {
+        std::string body;
+        for (int i = 0; i < items; ++i) {
+            body += "<Item description=\"d" + std::to_string(i) + "\" user=\"u" +
+                    std::to_string(i) + "\"/>";
+        }
+        auto counted = Parse(DataText("<Page>" + body + "</Page>"));
+        const TDOMElement* element = FirstPageElement(DataRoot(counted.get()));
+        ContainerClass* every = pages->AddPage(&kPageLayout);
+        ContainerClass* byCount = pages->AddPage(&kPageLayout);
+        every->LoadPage(ContainerClass::kEveryItem, element);
+        byCount->LoadPage(CountItemNodes(element), element);
+        const std::vector<ContainerRecord*> a = every->Records();
+        const std::vector<ContainerRecord*> b = byCount->Records();
+        ASSERT_EQ(a.size(), std::size_t(items));
+        ASSERT_EQ(b.size(), std::size_t(items));
+        for (int i = 0; i < items; ++i) {
+            EXPECT_STREQ(a[std::size_t(i)]->Field(FieldDescription),
+                         b[std::size_t(i)]->Field(FieldDescription));
+            EXPECT_STREQ(a[std::size_t(i)]->Field(FieldUser), ("u" + std::to_string(i)).c_str());
+        }
+        EXPECT_TRUE(every->IsPopulated());
+    }
+    // A count below the items' number still stops there.
+    auto tree3 = Parse(DataText("<Page><Item/><Item/><Item/></Page>"));
+    const TDOMElement* three = FirstPageElement(DataRoot(tree3.get()));
+    ContainerClass* two = pages->AddPage(&kPageLayout);
+    two->LoadPage(2, three);
+    EXPECT_EQ(two->Records().size(), 2u);
+}
+
 TEST_F(RecordContainerTest, APageWithoutItemsIsPopulatedAndEmpty) {
     Load("");
     EXPECT_TRUE(Shown().IsPopulated());

@@ -225,6 +225,41 @@ TEST_F(PageManagerTest, SavingFromPagesWritesPopulatedPagesInOrderAndReadsBack) 
     EXPECT_EQ(back->expiryCheck, 0u);
 }
 
+TEST_F(PageManagerTest, PagesGivenBackAsTheyLoadOpenAsTheWholeTreeWould) {
+    // A file with pages, comments between them and the display mode after them; opened once
+    // with each page's tree given back after it is loaded, once whole.
+    std::string body;
+    for (int p = 0; p < 5; ++p) {
+        body += "<Page name=\"P" + std::to_string(p) + "\" info=\"I" + std::to_string(p) + "\">";
+        for (int i = 0; i < 200; ++i) {
+            body += "<Item description=\"d" + std::to_string(i) + "\" password=\"a&amp;b" +
+                    std::to_string(i) + "\"/>";
+        }
+        body += "</Page><!-- after " + std::to_string(p) + " -->";
+    }
+    body += "<DocumentLockState LockState=\"Hide\"/>";
+    const std::string name = scratch / "pages.xml";
+    WriteBytes(name, DataText(body));
+    std::vector<std::string> saved;
+    for (std::size_t from : {std::size_t(0), std::size_t(-1)}) {
+        CvPageManegerClass opened(notebook);
+        opened.SetFrameWindow(frame);
+        opened.Document().SetDiscardFrom(from);
+        ASSERT_NE(opened.AddPage(&kPageLayout), nullptr);
+        ASSERT_TRUE(opened.OpenFile(name, &kPageLayout));
+        EXPECT_EQ(opened.Document().Tree(), nullptr) << "the tree goes after opening";
+        ASSERT_EQ(opened.PageCount(), 5u);
+        EXPECT_EQ(opened.Page(4)->Description(), "I4");
+        EXPECT_STREQ(opened.Page(2)->Records().at(199)->Field(FieldPassword), "a&b199");
+        EXPECT_EQ(opened.PasswordDisplayMode(), LockHide);
+        const std::string copy = scratch / ("copy" + std::to_string(saved.size()) + ".xml");
+        opened.SetDocumentName(copy);
+        ASSERT_TRUE(opened.Document().SaveFile());
+        saved.push_back(ReadBytes(copy));
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+}
+
 TEST_F(PageManagerTest, TheCloseCheckAsksOnlyWhenThereIsSomethingToSave) {
     CvXMLDocClass& doc = pages->Document();
     doc.SetModified();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -481,6 +482,100 @@ TEST_F(ContainerTest, FilteringHidesWhatThePredicateRejectsUntilTheNextFilter) {
     // A null predicate shows every record.
     WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
     EXPECT_EQ(IconView()->model()->rowCount(), 4);
+}
+
+TEST_F(ContainerTest, TheItemOrderIsReadAndSetWholeAsASortWouldSetIt) {
+    SetupColumns();
+    SetView(CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES);
+    Entry* bank = Add("Bank");
+    Entry* mail = Add("Mail");
+    Entry* shop = Add("Shop");
+    Entry* club = Add("Club");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_QUERYRECORDORDER, MPVOID, MPVOID)), 4u);
+    PRECORDCORE some[2] = {};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_QUERYRECORDORDER, MPFROMP(some), MPFROMLONG(2))), 4u);
+    EXPECT_EQ(some[1], &mail->core) << "as many as there is room for";
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(&mail->core), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    shop->check = 0;
+    BOOL flag = TRUE;
+    WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(CheckedOnly)), MPFROMP(&flag));
+
+    PRECORDCORE order[4] = {&club->core, &shop->core, &mail->core, &bank->core};
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDORDER, MPFROMP(order), MPFROMLONG(4)));
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Club", "Shop", "Mail", "Bank"}));
+    PRECORDCORE read[4] = {};
+    WinSendMsg(cnr, CM_QUERYRECORDORDER, MPFROMP(read), MPFROMLONG(4));
+    EXPECT_TRUE(std::equal(read, read + 4, order));
+    EXPECT_EQ(Selected(), &mail->core) << "the selection stays with its record";
+    const std::vector<QTreeView*> panes = Panes();
+    EXPECT_EQ(Shown(panes[0], 2), (std::vector<std::string>{"Club", "Mail", "Bank"}))
+        << "the filtered record stays hidden";
+    EXPECT_TRUE(panes[0]->selectionModel()->isRowSelected(1));
+
+    // Anything but every record once changes nothing, and leaves no trace for the next call.
+    PRECORDCORE twice[4] = {&club->core, &club->core, &mail->core, &bank->core};
+    PRECORDCORE freed[4] = {&club->core, &shop->core, &mail->core, nullptr};
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SETRECORDORDER, MPFROMP(twice), MPFROMLONG(4)));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SETRECORDORDER, MPFROMP(freed), MPFROMLONG(4)));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SETRECORDORDER, MPFROMP(order), MPFROMLONG(3)));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SETRECORDORDER, MPVOID, MPFROMLONG(4)));
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Club", "Shop", "Mail", "Bank"}));
+    PRECORDCORE back[4] = {&bank->core, &mail->core, &shop->core, &club->core};
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDORDER, MPFROMP(back), MPFROMLONG(4)));
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Bank", "Mail", "Shop", "Club"}));
+}
+
+TEST_F(ContainerTest, AHiddenContainerMakesItsViewsWhenItFirstShowsOrIsAskedWhereARecordIs) {
+    // Two containers that do not show, filled, sorted, filtered and selected as a page that
+    // is not on top is.
+    const HWND visible = cnr;
+    const HWND hidden[2] = {
+        WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360, owner, HWND_TOP,
+                        7, nullptr, nullptr),
+        WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360, owner, HWND_TOP,
+                        8, nullptr, nullptr)};
+    for (HWND h : hidden) {
+        cnr = h;
+        SetupColumns();
+        SetView(CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES);
+        Add("Shop");
+        Entry* bank = Add("Bank");
+        Add("Mail")->check = 0;
+        WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(&bank->core),
+                   MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+        int key = 2;
+        WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(CompareByField)),
+                   MPFROMP(&key));
+        BOOL flag = TRUE;
+        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(CheckedOnly)), MPFROMP(&flag));
+        pmtest::RunUntilIdle();
+        EXPECT_EQ(Panes(h)[0], nullptr) << "no views yet";
+        EXPECT_EQ(detail::FindWindow(h)->widget->findChild<QListView*>(), nullptr);
+        EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Bank", "Mail", "Shop"}));
+        EXPECT_EQ(Selected(), &bank->core);
+    }
+    // Shown: the views come with the records in their order, the selection and the filter.
+    WinShowWindow(hidden[0], TRUE);
+    pmtest::RunUntilIdle();
+    std::vector<QTreeView*> panes = Panes(hidden[0]);
+    ASSERT_NE(panes[0], nullptr);
+    EXPECT_EQ(Shown(panes[0], 2), (std::vector<std::string>{"Bank", "Shop"}));
+    EXPECT_TRUE(panes[0]->selectionModel()->isRowSelected(0));
+    EXPECT_EQ(panes[0]->currentIndex().row(), 0);
+    EXPECT_TRUE(panes[1]->isVisible()) << "split after the description column";
+    // Asked where a record is while still hidden: made then, and the answer is the one the
+    // shown container gives for the same record.
+    cnr = hidden[1];
+    QUERYRECORDRECT q{sizeof q, Walk()[0], FALSE, CMA_TEXT};
+    RECTL hiddenRect{};
+    EXPECT_TRUE(WinSendMsg(hidden[1], CM_QUERYRECORDRECT, MPFROMP(&hiddenRect), MPFROMP(&q)));
+    EXPECT_NE(Panes(hidden[1])[0], nullptr);
+    cnr = hidden[0];
+    q.pRecord = Walk()[0];
+    RECTL shownRect{};
+    EXPECT_TRUE(WinSendMsg(hidden[0], CM_QUERYRECORDRECT, MPFROMP(&shownRect), MPFROMP(&q)));
+    EXPECT_EQ(hiddenRect.yTop - hiddenRect.yBottom, shownRect.yTop - shownRect.yBottom);
+    cnr = visible;
 }
 
 TEST_F(ContainerTest, TheSplitDetailsViewHoldsTheFirstColumnsLeftAndScrollsTheRestOnItsOwn) {

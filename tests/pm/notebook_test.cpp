@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "pm/detail/core.h"
+#include "pm/detail/parts.h"
 
 #include <QImage>
 #include <QTabBar>
@@ -208,6 +209,43 @@ TEST_F(NotebookTest, PageWindowsFollowTheNotebooksSize) {
     WinQueryWindowPos(window, &kept);
     EXPECT_EQ(kept.cx, 50);
     EXPECT_EQ(kept.cy, 40);
+}
+
+TEST_F(NotebookTest, ManyPagesAtOnceGetTheTabsAQtTabBarWouldGiveThem) {
+    // As a large file opens: pages added and named in a row, with the loop not running.
+    std::vector<ULONG> ids;
+    for (int i = 0; i < 60; ++i) {
+        const std::string tab = i % 7 == 0 ? "A rather long page name " + std::to_string(i)
+                                           : "P" + std::to_string(i);
+        ids.push_back(AddPage(tab.c_str(), "s"));
+    }
+    WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(ids[3]), MPFROMP("Renamed & longer"));
+    WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(ids[59]), MPFROMP("x"));
+    // At once, before the loop runs: the tabs are where they will be, the first page on top.
+    RECTL first{};
+    EXPECT_TRUE(detail::NotebookTabRect(book, ids[0], &first));
+    EXPECT_TRUE(WinIsWindowVisible(Window(ids[0])));
+    EXPECT_FALSE(WinIsWindowVisible(Window(ids[30])));
+    pmtest::RunUntilIdle();
+    QTabBar* tabs = Tabs();
+    ASSERT_EQ(tabs->count(), 60);
+    EXPECT_TRUE(tabs->isVisible());
+    // A plain tab bar with the same texts, made as the notebook makes its own.
+    QTabBar plain(tabs->parentWidget());
+    plain.setDrawBase(true);
+    plain.setUsesScrollButtons(true);
+    plain.setExpanding(false);
+    plain.setShape(tabs->shape());
+    plain.setGeometry(tabs->geometry());
+    for (int i = 0; i < tabs->count(); ++i) {
+        plain.addTab(tabs->tabText(i));
+    }
+    plain.setCurrentIndex(tabs->currentIndex());
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->tabRect(i).size(), plain.tabRect(i).size()) << i;
+    }
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Renamed && longer"));
+    EXPECT_EQ(tabs->sizeHint(), plain.sizeHint());
 }
 
 TEST_F(NotebookTest, ScreenshotOfANotebookWithThreePages) {
