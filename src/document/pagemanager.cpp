@@ -172,11 +172,7 @@ const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) 
     return NextPageElement(page);
 }
 
-bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLayout) {
-    if (!document_.LoadFile(name)) {
-        return false;
-    }
-    SetDocumentName(name);
+ContainerClass* CvPageManegerClass::LoadPages(const TDOMElement* first, const CellDef* pageLayout) {
     // The file's pages never go into a page that holds records: the shown page, or the
     // current page, which the first file page would otherwise go into.
     const ContainerClass* shown = ShownPage();
@@ -184,14 +180,33 @@ bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLa
         current_->IsPopulated()) {
         AddPage(pageLayout);
     }
-    if (current_ != nullptr && !current_->IsPopulated()) {
-        for (const TDOMElement* page = document_.FirstPageElement(); page != nullptr;) {
-            page = LoadPageElement(page);
-            if (page != nullptr && AddPage(pageLayout) == nullptr) {
-                break; // no page to load it into
-            }
+    if (current_ == nullptr || current_->IsPopulated()) {
+        return nullptr;
+    }
+    ContainerClass* firstLoaded = current_;
+    for (const TDOMElement* page = first; page != nullptr;) {
+        page = LoadPageElement(page);
+        if (page != nullptr && AddPage(pageLayout) == nullptr) {
+            break; // no page to load it into
         }
     }
+    return firstLoaded;
+}
+
+ContainerClass* CvPageManegerClass::ImportTree(const TXMLDocument* tree,
+                                               const CellDef* pageLayout) {
+    const TDOMElement* first = FirstPageElement(DataRoot(tree));
+    ContainerClass* loaded = first != nullptr ? LoadPages(first, pageLayout) : nullptr;
+    UpdateAllColumns();
+    return loaded;
+}
+
+bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLayout) {
+    if (!document_.LoadFile(name)) {
+        return false;
+    }
+    SetDocumentName(name);
+    LoadPages(document_.FirstPageElement(), pageLayout);
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();

@@ -85,6 +85,9 @@ public:
     // As OpenFile, read as a plain file whatever the document's form; the document's display
     // mode and form stay.
     bool ImportFile(const std::string& name, const CellDef* pageLayout);
+    // The pages of a data file's tree, added as ImportFile adds a file's; the document's
+    // name, form and display mode stay. Gives the first page it filled, or null.
+    ContainerClass* ImportTree(const TXMLDocument* tree, const CellDef* pageLayout);
 
     // CvDocumentOwnerClass: the document's SaveFile asks for these.
     void BuildTree(CvXMLDocClass& document) override;
@@ -132,6 +135,8 @@ public:
 
 private:
     const TDOMElement* LoadPageElement(const TDOMElement* page);
+    // From the `Page` element `first` on, each into a page of its own; the first page filled.
+    ContainerClass* LoadPages(const TDOMElement* first, const CellDef* pageLayout);
     void RemovePage(std::size_t index);
     HWND MenuBarWindow() const;
 

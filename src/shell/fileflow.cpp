@@ -12,6 +12,7 @@
 #include "pm/pm.h"
 #include "resources/dialog_ids.h"
 #include "shell/application.h"
+#include "shell/exchangeflow.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
@@ -152,7 +153,10 @@ void ExportCommand() {
     char oldTitle[1024] = {};
     WinQueryWindowText(MainFrame(), sizeof oldTitle, oldTitle);
     std::string name;
-    if (ChooseFileName(name, MainFrame())) {
+    const ExportChoice choice = ChooseExportFileName(name, MainFrame());
+    if (choice != ExportChoice::DataFile && choice != ExportChoice::Cancelled) {
+        ExportOtherFormat(name, choice);
+    } else if (choice == ExportChoice::DataFile) {
         PreparePassPhrase(name);
         if (!PlainUnderEncryptedName(name, doc)) {
             pm.SetDocumentName(name);
@@ -171,7 +175,7 @@ void ImportCommand() {
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     std::string name;
-    if (!ChooseFileName(name, MainFrame())) {
+    if (!ChooseImportFileName(name, MainFrame()) || ImportOtherFormat(name)) {
         return;
     }
     doc.SetModified();

@@ -9,6 +9,7 @@
 #include "crypto/envelope.h"
 #include "document/datafile.h"
 #include "document/schema.h"
+#include "exchange.h"
 #include "os/process.h"
 #include "passphrase.h"
 #include "table.h"
@@ -34,12 +35,18 @@ constexpr char kUsageText[] =
     "  corvane-cli list FILE [--show-passwords] [--passphrase-file F]\n"
     "  corvane-cli convert IN OUT [--generations N] [--backup-dir DIR]\n"
     "                             [--passphrase-file F] [--new-passphrase-file F]\n"
+    "  corvane-cli import SRC DEST [--generations N] [--backup-dir DIR] [--passphrase-file F]\n"
+    "  corvane-cli export SRC DEST [--format csv|keepass-xml] [--passphrase-file F]\n"
     "\n"
     "A name ending in .crp (any letter case) is an encrypted data file; any other is plain.\n"
     "Pass phrases are read from the file F (its whole content less one trailing line feed;\n"
     "\"-\" is standard input) or asked on the terminal. The new pass phrase of convert is, by\n"
     "default, the one of IN. convert keeps N backup generations of OUT (4 to 9, default 4),\n"
     "in DIR when given.\n"
+    "import adds the pages of SRC (a CSV file of KeePassXC, Bitwarden or a web browser, a\n"
+    "KeePass 2 XML or Bitwarden JSON export, or a plain data file) to the data file DEST,\n"
+    "which it creates when there is none. export writes the pages of SRC, passwords in clear\n"
+    "text, as a CSV file (the default for a DEST ending in .csv) or as KeePass 2 XML.\n"
     "Exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.\n";
 
 // A failure that ends the program with its status and one line on standard error.
@@ -323,6 +330,9 @@ int main(int argc, char** argv) {
         if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
             std::cout << kUsageText;
             return kDone;
+        }
+        if (argc >= 2 && IsExchangeCommand(argv[1])) {
+            return RunExchangeCommand(argc, argv, kUsageText);
         }
         const Arguments args = Parse(argc, argv);
         if (args.command == "cat") {
