@@ -326,8 +326,8 @@ void ReadCsv(std::string_view content, const std::string& name, Book& book) {
         while (parser.Next(fields, count)) {
             if (count != headerCount) {
                 FailOnLine(name, parser.RecordLine(),
-                           IntToStr(std::int64_t(count)) + " fields where the header has " +
-                               IntToStr(std::int64_t(headerCount)));
+                           IntToStr(std::int64_t(count)) + (count == 1 ? " field" : " fields") +
+                               " where the header has " + IntToStr(std::int64_t(headerCount)));
             }
             Entry& entry = entries.emplace_back();
             std::string& path = paths.emplace_back();

@@ -226,7 +226,7 @@ bool EpochSeconds(std::string_view text, std::int64_t& seconds) {
 } // namespace
 
 std::string FromUtf8(std::string_view text) {
-    if (ProcessCharsetIsUtf8()) {
+    if (ProcessTextPassesAsUtf8()) {
         return std::string(text);
     }
     static Converter converter(CharsetWithTransliteration().c_str(), "UTF-8");
@@ -234,7 +234,7 @@ std::string FromUtf8(std::string_view text) {
 }
 
 std::string ToUtf8(std::string_view text) {
-    if (!ProcessCharsetIsUtf8()) {
+    if (!ProcessTextPassesAsUtf8()) {
         static Converter converter("UTF-8", ProcessCharset());
         return converter.Convert(text);
     }

@@ -154,7 +154,7 @@ void ExportCommand() {
     WinQueryWindowText(MainFrame(), sizeof oldTitle, oldTitle);
     std::string name;
     const ExportChoice choice = ChooseExportFileName(name, MainFrame());
-    if (choice != ExportChoice::DataFile && choice != ExportChoice::Cancelled) {
+    if (choice == ExportChoice::Csv || choice == ExportChoice::KeePassXml) {
         ExportOtherFormat(name, choice);
     } else if (choice == ExportChoice::DataFile) {
         PreparePassPhrase(name);
