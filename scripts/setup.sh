@@ -9,6 +9,9 @@ packages=(
   libssl-dev libxml2-dev libpugixml-dev
   xvfb xauth xdotool hyperfine
   fonts-dejavu-core
+  # Test-only: xmllint checks that our XML is well-formed, keepassxc-cli is the real peer the
+  # import and export tests run against.
+  libxml2-utils keepassxc
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::string Dump(const TXMLDocument* tree) {
@@ -60,4 +62,71 @@ std::string XmllintErrors(const std::string& text) {
         return "xmllint failed with status " + std::to_string(status);
     }
     return said.str();
+}
+
+namespace {
+
+std::string ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input,
+                      const std::string& dir) {
+    const std::string in = dir + "/.run.in";
+    const std::string out = dir + "/.run.out";
+    const std::string err = dir + "/.run.err";
+    {
+        std::ofstream(in, std::ios::binary) << input;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid(); // no controlling terminal: pass phrases come from standard input
+        const int i = ::open(in.c_str(), O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (i < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::dup2(i, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    for (const std::string& name : {in, out, err}) {
+        ::unlink(name.c_str());
+    }
+    return run;
+}
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        const std::string full = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(full.c_str(), X_OK) == 0) {
+            return full;
+        }
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+    return {};
 }

@@ -18,3 +18,15 @@ void AddRecord(TDOMElement* page, const std::vector<std::string>& fields, bool c
 // What `xmllint --noout` says of the text on its standard input: empty when it is
 // well-formed XML.
 std::string XmllintErrors(const std::string& text);
+
+struct ProgramRun {
+    int status = -1; // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+// Runs the program (found on the search path when its name has no "/") in `dir` with
+// `input` as its standard input, without a terminal, and waits for it.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input,
+                      const std::string& dir);
+// The program's full name on the search path, or empty.
+std::string FindProgram(const std::string& name);
