@@ -47,7 +47,9 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv, {}, dir.Path());
     }
+    // The data file's pages; it must be XML that every tool reads.
     std::string DumpOf(const std::string& name) {
+        EXPECT_EQ(XmllintErrors(ReadBytes(dir / name)), "") << name;
         ReadOutcome outcome = ReadOutcome::NotXmlText;
         const auto tree = ReadDataFile(dir / name, false, "", outcome);
         return outcome == ReadOutcome::Loaded ? Dump(tree.get()) : "not a data file";
