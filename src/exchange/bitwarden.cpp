@@ -131,7 +131,8 @@ void ReadItem(Entry& entry, const JsonValue& item) {
 
 } // namespace
 
-void ReadBitwardenJson(std::string_view content, const std::string& name, Book& book) {
+void ReadBitwardenJson(std::string_view content, const std::string& name, TreeBuilder& tree,
+                       ImportSummary& summary) {
     const JsonValue root = ParseJson(content, name);
     const JsonValue* encrypted = root.Find("encrypted");
     if (encrypted != nullptr && encrypted->kind() == JsonValue::Kind::True) {
@@ -145,6 +146,7 @@ void ReadBitwardenJson(std::string_view content, const std::string& name, Book& 
     }
     const auto folders = NamesById(root.Find("folders"));
     const auto collections = NamesById(root.Find("collections"));
+    Entry entry;
     for (const JsonValue& item : items->Items()) {
         if (!item.IsObject()) {
             continue;
@@ -152,7 +154,7 @@ void ReadBitwardenJson(std::string_view content, const std::string& name, Book& 
         // Items in the trash are on their way out.
         if (const JsonValue* deleted = item.Find("deletedDate");
             deleted != nullptr && deleted->kind() != JsonValue::Kind::Null) {
-            ++book.summary.leftOut;
+            ++summary.leftOut;
             continue;
         }
         std::string page;
@@ -165,7 +167,8 @@ void ReadBitwardenJson(std::string_view content, const std::string& name, Book& 
                 page = c->second;
             }
         }
-        ReadItem(book.GroupNamed(page).entries.emplace_back(), item);
+        ReadItem(entry, item);
+        tree.Add(tree.Page(page), entry);
     }
 }
 

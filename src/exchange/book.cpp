@@ -13,18 +13,6 @@ void WipeText(std::string& text) noexcept {
     text.clear();
 }
 
-void WipeEntry(Entry& entry) noexcept {
-    for (std::string* text : {&entry.title, &entry.user, &entry.password, &entry.url, &entry.notes,
-                              &entry.serial}) {
-        WipeText(*text);
-    }
-    for (auto& [name, value] : entry.extras) {
-        WipeText(name);
-        WipeText(value);
-    }
-    entry.extras.clear();
-}
-
 void SecureWipeTail(std::string& text, std::size_t keep) noexcept {
     if (keep < text.size()) {
         SecureWipe(text.data() + keep, text.size() - keep);
@@ -32,8 +20,22 @@ void SecureWipeTail(std::string& text, std::size_t keep) noexcept {
     }
 }
 
+namespace {
+
+constexpr std::string Entry::*kTexts[] = {&Entry::title, &Entry::user, &Entry::password,
+                                          &Entry::url, &Entry::notes, &Entry::serial,
+                                          &Entry::lastModified, &Entry::expiryDate};
+
+} // namespace
+
 Entry::~Entry() {
-    WipeEntry(*this);
+    for (std::string Entry::*text : kTexts) {
+        WipeText(this->*text);
+    }
+    for (auto& [name, value] : extras) {
+        WipeText(name);
+        WipeText(value);
+    }
 }
 
 void Entry::AddExtra(std::string name, std::string value) {
@@ -42,59 +44,121 @@ void Entry::AddExtra(std::string name, std::string value) {
     }
 }
 
-std::string Entry::Memo() const {
-    std::string memo = notes;
-    for (const auto& [name, value] : extras) {
-        if (!memo.empty()) {
-            memo += '\n';
-        }
-        memo += name;
-        memo += ": ";
-        memo += value;
+void Entry::Clear() noexcept {
+    for (std::string Entry::*text : kTexts) {
+        SecureWipeTail(this->*text, 0);
     }
-    return memo;
+    for (auto& [name, value] : extras) {
+        WipeText(name);
+        WipeText(value);
+    }
+    extras.clear();
+    expires = false;
 }
 
-Group& Book::GroupNamed(const std::string& name) {
-    const std::string& key = name.empty() ? std::string(kRootPage) : name;
-    const auto [it, added] = index_.try_emplace(key, groups_.size());
+TreeBuilder::TreeBuilder(ImportSummary& summary)
+    : summary_(summary), tree_(NewDataTree()), writer_(tree_.get()) {}
+
+TreeBuilder::~TreeBuilder() {
+    WipeText(memo_);
+}
+
+std::size_t TreeBuilder::Page(std::string_view name) {
+    const std::string key(name.empty() ? std::string_view(kRootPage) : name);
+    const auto [it, added] = byName_.try_emplace(key, slots_.size());
     if (added) {
-        groups_.emplace_back().name = key;
+        slots_.push_back({key, {}, nullptr, slots_.size()});
     }
-    return groups_[it->second];
+    return it->second;
 }
 
-std::unique_ptr<TXMLDocument> BuildTree(Book& book) {
-    auto tree = NewDataTree();
-    TDOMElement* root = tree->DocumentElement();
-    ItemFieldWriter writer(tree.get());
-    const ColumnTable columns = NaturalColumnTable();
-    ImportSummary& summary = book.summary;
-    for (const Group& group : book.Groups()) {
-        if (group.entries.empty()) {
-            continue;
-        }
-        TDOMElement* page = AppendPageElement(root, group.name, group.notes);
-        AppendPageStyle(page, "", columns);
-        ++summary.pages;
-        for (const Entry& entry : group.entries) {
-            std::string memo = entry.Memo();
-            const char* texts[kFieldCount + 1] = {};
-            texts[FieldDescription] = entry.title.c_str();
-            texts[FieldUser] = entry.user.c_str();
-            texts[FieldPassword] = entry.password.c_str();
-            texts[FieldURL] = entry.url.c_str();
-            texts[FieldSerialNumber] = entry.serial.c_str();
-            texts[FieldMemo] = memo.c_str();
-            texts[FieldLastUpdate] = entry.lastModified.c_str();
-            texts[FieldExpiryDate] = entry.expires ? entry.expiryDate.c_str() : nullptr;
-            writer.Write(AppendItemElement(page), texts, kFieldCount, entry.expires);
-            WipeText(memo);
-            ++summary.records;
-            summary.memoFields += std::int64_t(entry.extras.size());
-        }
+std::size_t TreeBuilder::Holder(std::size_t page) {
+    while (slots_[page].sameAs != page) {
+        page = slots_[page].sameAs;
     }
-    return tree;
+    return page;
+}
+
+void TreeBuilder::SetNotes(std::size_t page, std::string_view notes) {
+    Slot& slot = slots_[Holder(page)];
+    if (!slot.notes.empty() || notes.empty()) {
+        return;
+    }
+    slot.notes = notes;
+    if (slot.element != nullptr) {
+        slot.element->SetAttribute(schema::kPageInfo, notes);
+    }
+}
+
+void TreeBuilder::Rename(std::size_t page, std::string_view name) {
+    const std::size_t from = Holder(page);
+    const std::size_t to = Holder(Page(name));
+    if (from == to) {
+        return;
+    }
+    Slot& source = slots_[from];
+    Slot& target = slots_[to];
+    if (target.notes.empty()) {
+        target.notes = source.notes;
+    }
+    if (source.element != nullptr && target.element == nullptr) {
+        // The target has no records yet: it takes the source's page, in its place.
+        target.element = source.element;
+        target.element->SetAttribute(schema::kPageName, target.name);
+        target.element->SetAttribute(schema::kPageInfo, target.notes);
+    } else if (source.element != nullptr) {
+        while (TDOMNode* item = FirstItemNode(source.element)) {
+            target.element->AppendChild(item);
+        }
+        source.element->ParentNode()->RemoveChild(source.element);
+        --summary_.pages;
+    }
+    source.element = nullptr;
+    source.sameAs = to;
+}
+
+void TreeBuilder::Add(std::size_t page, Entry& entry) {
+    Slot& slot = slots_[Holder(page)];
+    if (slot.element == nullptr) {
+        slot.element = AppendPageElement(tree_->DocumentElement(), slot.name, slot.notes);
+        AppendPageStyle(slot.element, "", NaturalColumnTable());
+        ++summary_.pages;
+    }
+    SecureWipeTail(memo_, 0);
+    memo_ += entry.notes;
+    for (const auto& [name, value] : entry.extras) {
+        if (!memo_.empty()) {
+            memo_ += '\n';
+        }
+        memo_ += name;
+        memo_ += ": ";
+        memo_ += value;
+    }
+    const char* texts[kFieldCount + 1] = {};
+    texts[FieldDescription] = entry.title.c_str();
+    texts[FieldUser] = entry.user.c_str();
+    texts[FieldPassword] = entry.password.c_str();
+    texts[FieldURL] = entry.url.c_str();
+    texts[FieldSerialNumber] = entry.serial.c_str();
+    texts[FieldMemo] = memo_.c_str();
+    texts[FieldLastUpdate] = entry.lastModified.c_str();
+    texts[FieldExpiryDate] = entry.expires ? entry.expiryDate.c_str() : nullptr;
+    writer_.Write(AppendItemElement(slot.element), texts, kFieldCount, entry.expires);
+    ++summary_.records;
+    summary_.memoFields += std::int64_t(entry.extras.size());
+    entry.Clear();
+}
+
+std::unique_ptr<TXMLDocument> TreeBuilder::Finish() {
+    return std::move(tree_);
+}
+
+const std::string& Timestamps::For(std::string_view date) {
+    auto it = known_.find(date);
+    if (it == known_.end()) {
+        it = known_.emplace(std::string(date), TimestampFromDate(date)).first;
+    }
+    return it->second;
 }
 
 TextOut::TextOut(TStream& stream) : stream_(stream) {

@@ -22,7 +22,8 @@ inline constexpr char kRootPage[] = "Imported";
 // Our serial number, as a field of a peer's entry.
 inline constexpr char kSerialField[] = "Serial number";
 
-// One entry of a peer's file, its texts in the process code page.
+// One entry of a peer's file as a reader fills it, its texts in the process code page. One
+// serves a whole file: TreeBuilder::Add takes its record and clears it for the next.
 struct Entry {
     std::string title;
     std::string user;
@@ -37,42 +38,60 @@ struct Entry {
     bool expires = false;
 
     Entry() = default;
-    Entry(Entry&&) = default;
-    Entry& operator=(Entry&&) = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
     ~Entry();
     // Keeps "name: value" as a memo line; an empty value is nothing to keep.
     void AddExtra(std::string name, std::string value);
-    // The notes and then the extra lines.
-    std::string Memo() const;
+    // Wipes the texts, keeping their buffers for the next entry.
+    void Clear() noexcept;
 };
 
-struct Group {
-    std::string name;
-    std::string notes;
-    std::vector<Entry> entries;
-};
-
-// The groups in the order they first appear; entries of one group path go to one page.
-class Book {
+// The data file's tree of an import, page by page as the records come: a page is made when
+// its first record arrives, so that groups without records leave no page.
+class TreeBuilder {
 public:
-    // The group of that page name (kRootPage for an empty one), made at the end when new.
-    Group& GroupNamed(const std::string& name);
-    const std::vector<Group>& Groups() const { return groups_; }
-    std::vector<Group>& Groups() { return groups_; }
-    ImportSummary summary;
+    explicit TreeBuilder(ImportSummary& summary);
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+    ~TreeBuilder();
+
+    // The page of that name (kRootPage for an empty one); the same name, the same page.
+    std::size_t Page(std::string_view name);
+    // The page's description, unless it has one.
+    void SetNotes(std::size_t page, std::string_view notes);
+    // A new name for the page; when another page has it, the two become one.
+    void Rename(std::size_t page, std::string_view name);
+    // The entry's record at the end of the page (its memo: the notes, then a "name: value"
+    // line for each extra); the entry is cleared.
+    void Add(std::size_t page, Entry& entry);
+    // The tree; the summary has the counts of pages, records and memo fields.
+    std::unique_ptr<TXMLDocument> Finish();
 
 private:
-    std::vector<Group> groups_;
-    std::unordered_map<std::string, std::size_t> index_;
+    struct Slot {
+        std::string name;
+        std::string notes;
+        TDOMElement* element = nullptr;
+        std::size_t sameAs; // the slot that holds this page's records: itself unless merged
+    };
+    std::size_t Holder(std::size_t page);
+
+    ImportSummary& summary_;
+    std::unique_ptr<TXMLDocument> tree_;
+    ItemFieldWriter writer_;
+    std::vector<Slot> slots_;
+    std::unordered_map<std::string, std::size_t> byName_;
+    std::string memo_;
 };
 
-// The data file's tree of the groups that hold entries; the summary gets its counts.
-std::unique_ptr<TXMLDocument> BuildTree(Book& book);
-
-// The readers. Each raises EImportError for malformed content; `name` names it there.
-void ReadCsv(std::string_view content, const std::string& name, Book& book);
-void ReadKeePassXml(std::string_view content, const std::string& name, Book& book);
-void ReadBitwardenJson(std::string_view content, const std::string& name, Book& book);
+// The readers, into the builder. Each raises EImportError for malformed content; `name`
+// names it there.
+void ReadCsv(std::string_view content, const std::string& name, TreeBuilder& tree);
+void ReadKeePassXml(std::string_view content, const std::string& name, TreeBuilder& tree,
+                    ImportSummary& summary);
+void ReadBitwardenJson(std::string_view content, const std::string& name, TreeBuilder& tree,
+                       ImportSummary& summary);
 
 // The writers, from a data file's tree.
 void WriteCsv(const TXMLDocument* tree, TStream& out);
@@ -90,7 +109,12 @@ void WriteKeePassXml(const TXMLDocument* tree, TStream& out);
 // UTF-8 into the process code page (characters it lacks become "?"), and back. In a UTF-8
 // process the bytes pass, with sequences that are not UTF-8 replaced on the way out.
 std::string FromUtf8(std::string_view text);
+void AssignFromUtf8(std::string& out, std::string_view text);
 std::string ToUtf8(std::string_view text);
+// Whether the bytes are UTF-8 throughout.
+bool IsUtf8(std::string_view text) noexcept;
+// The text as UTF-8: itself when it is, else its conversion, kept in `scratch`.
+std::string_view Utf8View(std::string_view text, std::string& scratch);
 // Line ends as line feeds: CR LF and a lone CR become LF.
 void UnifyLineEnds(std::string& text);
 // Without leading and trailing blanks (space, tab, CR, LF).
@@ -110,8 +134,22 @@ std::string DateFromTimestamp(std::string_view text);
 // the text is not a date.
 std::string TimestampFromDate(std::string_view date);
 
-// Removes the secret texts of an entry when it goes.
-void WipeEntry(Entry& entry) noexcept;
+// TimestampFromDate for the dates of one export: records share few dates, and each
+// conversion asks the time zone.
+class Timestamps {
+public:
+    const std::string& For(std::string_view date);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known_;
+};
+
 // The whole buffer of the string, and then the string.
 void WipeText(std::string& text) noexcept;
 // Cuts the text to its first `keep` bytes, wiping the rest.

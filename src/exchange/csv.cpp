@@ -158,19 +158,19 @@ void AddFieldLines(Entry& entry, std::string_view lines) {
     }
 }
 
-void Fill(Entry& entry, Column column, std::string&& text) {
+void Fill(Entry& entry, Column column, const std::string& text) {
     switch (column) {
     case Column::Title:
-        entry.title = std::move(text);
+        entry.title = text;
         break;
     case Column::User:
-        entry.user = std::move(text);
+        entry.user = text;
         break;
     case Column::Password:
-        entry.password = std::move(text);
+        entry.password = text;
         break;
     case Column::Url:
-        entry.url = std::move(text);
+        entry.url = text;
         break;
     case Column::Uris: {
         // The first address is the URL; the others go into the memo.
@@ -181,7 +181,7 @@ void Fill(Entry& entry, Column column, std::string&& text) {
             const std::string_view uri = Trim(rest.substr(0, comma));
             if (!uri.empty()) {
                 if (first) {
-                    entry.url = std::string(uri);
+                    entry.url = uri;
                 } else {
                     entry.AddExtra("URL", std::string(uri));
                 }
@@ -192,26 +192,26 @@ void Fill(Entry& entry, Column column, std::string&& text) {
             }
             rest.remove_prefix(comma + 1);
         }
-        WipeText(text);
         break;
     }
     case Column::Notes:
-        entry.notes = std::move(text);
+        entry.notes = text;
         UnifyLineEnds(entry.notes);
         break;
     case Column::Totp:
-        entry.AddExtra("TOTP", std::move(text));
+        entry.AddExtra("TOTP", text);
         break;
-    case Column::Fields:
-        UnifyLineEnds(text);
-        AddFieldLines(entry, text);
-        WipeText(text);
+    case Column::Fields: {
+        std::string lines = text;
+        UnifyLineEnds(lines);
+        AddFieldLines(entry, lines);
+        WipeText(lines);
         break;
+    }
     case Column::LastModified:
         entry.lastModified = DateFromTimestamp(text);
         break;
     default:
-        WipeText(text);
         break;
     }
 }
@@ -309,7 +309,7 @@ bool StartsWithKnownCsvHeader(std::string_view content) {
     }
 }
 
-void ReadCsv(std::string_view content, const std::string& name, Book& book) {
+void ReadCsv(std::string_view content, const std::string& name, TreeBuilder& tree) {
     CsvParser parser(content, name);
     std::vector<std::string> fields;
     std::size_t count = 0;
@@ -320,8 +320,11 @@ void ReadCsv(std::string_view content, const std::string& name, Book& book) {
     const std::size_t headerCount = count;
     const bool titled = std::find(columns.begin(), columns.end(), Column::Title) != columns.end();
     const bool rooted = std::find(columns.begin(), columns.end(), Column::Group) != columns.end();
+    // Pages by the paths as they stand; renamed once all are known (the shared root).
     std::vector<std::string> paths;
-    std::vector<Entry> entries;
+    Entry entry;
+    std::string text;
+    std::string path;
     try {
         while (parser.Next(fields, count)) {
             if (count != headerCount) {
@@ -329,16 +332,16 @@ void ReadCsv(std::string_view content, const std::string& name, Book& book) {
                            IntToStr(std::int64_t(count)) + (count == 1 ? " field" : " fields") +
                                " where the header has " + IntToStr(std::int64_t(headerCount)));
             }
-            Entry& entry = entries.emplace_back();
-            std::string& path = paths.emplace_back();
+            path.clear();
             for (std::size_t i = 0; i < count; ++i) {
-                std::string text = FromUtf8(fields[i]);
-                WipeText(fields[i]);
+                if (columns[i] == Column::Ignored) {
+                    continue;
+                }
+                AssignFromUtf8(text, fields[i]);
                 if (columns[i] == Column::Group || columns[i] == Column::Folder) {
                     path = NormalPath(text);
-                    WipeText(text);
                 } else {
-                    Fill(entry, columns[i], std::move(text));
+                    Fill(entry, columns[i], text);
                 }
             }
             TakeSerialFromNotes(entry);
@@ -346,36 +349,47 @@ void ReadCsv(std::string_view content, const std::string& name, Book& book) {
                 // A browser's list without names: the site names the record.
                 entry.title = UrlHost(entry.url);
             }
+            const std::size_t page = tree.Page(path);
+            if (page == paths.size()) {
+                paths.push_back(path);
+            }
+            tree.Add(page, entry);
         }
     } catch (...) {
         for (std::string& field : fields) {
             WipeText(field);
         }
+        WipeText(text);
         throw;
     }
-    if (rooted) {
-        DropSharedRoot(paths);
+    for (std::string& field : fields) {
+        WipeText(field);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        book.GroupNamed(paths[i]).entries.push_back(std::move(entries[i]));
+    WipeText(text);
+    if (rooted) {
+        std::vector<std::string> renamed = paths;
+        DropSharedRoot(renamed);
+        for (std::size_t page = 0; page < paths.size(); ++page) {
+            if (renamed[page] != paths[page]) {
+                tree.Rename(page, renamed[page]);
+            }
+        }
     }
 }
 
 namespace {
 
 // Every field quoted, as KeePassXC writes them; its quotes doubled.
-void PutField(TextOut& out, std::string_view text, bool last = false) {
+void PutField(TextOut& out, std::string_view text, std::string& scratch, bool last = false) {
     out.Put('"');
-    std::string utf8 = ToUtf8(text);
-    std::string_view rest = utf8;
+    std::string_view rest = Utf8View(text, scratch);
     for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos;) {
         out.Put(rest.substr(0, quote + 1));
         out.Put('"');
         rest.remove_prefix(quote + 1);
     }
     out.Put(rest);
-    out.Put(last ? "\"\n" : "\",");
-    WipeText(utf8);
+    out.Put(last ? std::string_view("\"\n") : std::string_view("\","));
 }
 
 } // namespace
@@ -386,6 +400,9 @@ void WriteCsv(const TXMLDocument* tree, TStream& stream) {
             "\"Last Modified\",\"Created\"\n");
     // The first part of a path is the root group, as in KeePassXC's own files.
     std::string group;
+    std::string notes;
+    std::string scratch;
+    Timestamps timestamps;
     ForEachStoredRecord(
         tree,
         [&group](std::string_view name, std::string_view) {
@@ -395,28 +412,31 @@ void WriteCsv(const TXMLDocument* tree, TStream& stream) {
                 group.append(name);
             }
         },
-        [&out, &group](const StoredRecord& r) {
-            std::string notes(r.field[FieldMemo]);
+        [&](const StoredRecord& r) {
+            std::string_view memo = r.field[FieldMemo];
             if (!r.field[FieldSerialNumber].empty()) {
+                SecureWipeTail(notes, 0);
+                notes.append(memo);
                 if (!notes.empty()) {
                     notes += '\n';
                 }
                 notes += kSerialField;
                 notes += ": ";
                 notes.append(r.field[FieldSerialNumber]);
+                memo = notes;
             }
-            PutField(out, group);
-            PutField(out, r.field[FieldDescription]);
-            PutField(out, r.field[FieldUser]);
-            PutField(out, r.field[FieldPassword]);
-            PutField(out, r.field[FieldURL]);
-            PutField(out, notes);
-            PutField(out, {});
-            PutField(out, "0");
-            PutField(out, TimestampFromDate(r.field[FieldLastUpdate]));
-            PutField(out, {}, true);
-            WipeText(notes);
+            PutField(out, group, scratch);
+            PutField(out, r.field[FieldDescription], scratch);
+            PutField(out, r.field[FieldUser], scratch);
+            PutField(out, r.field[FieldPassword], scratch);
+            PutField(out, r.field[FieldURL], scratch);
+            PutField(out, memo, scratch);
+            out.Put("\"\",\"0\",");
+            PutField(out, timestamps.For(r.field[FieldLastUpdate]), scratch);
+            out.Put("\"\"\n");
         });
+    WipeText(notes);
+    WipeText(scratch);
     out.Flush();
 }
 

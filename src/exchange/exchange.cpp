@@ -1,6 +1,7 @@
 #include "exchange/exchange.h"
 
 #include "base/text.h"
+#include "base/wipe.h"
 #include "exchange/book.h"
 #include "exchange/csv.h"
 #include "os/files.h"
@@ -175,34 +176,41 @@ std::string DescribeImport(const ImportSummary& summary) {
 
 Imported ImportText(std::string_view content, const std::string& name) {
     content = WithoutByteOrderMark(content);
-    detail::Book book;
-    book.summary.format = DetectFormat(content);
-    switch (book.summary.format) {
+    Imported result;
+    result.summary.format = DetectFormat(content);
+    detail::TreeBuilder tree(result.summary);
+    switch (result.summary.format) {
     case Format::Csv:
-        detail::ReadCsv(content, name, book);
+        detail::ReadCsv(content, name, tree);
         break;
     case Format::KeePassXml:
-        detail::ReadKeePassXml(content, name, book);
+        detail::ReadKeePassXml(content, name, tree, result.summary);
         break;
     case Format::BitwardenJson:
-        detail::ReadBitwardenJson(content, name, book);
+        detail::ReadBitwardenJson(content, name, tree, result.summary);
         break;
     default:
         throw EImportError(UnknownFormatMessage(name));
     }
-    Imported result;
-    result.tree = detail::BuildTree(book);
-    result.summary = book.summary;
+    result.tree = tree.Finish();
     return result;
 }
 
-Imported ImportFile(const std::string& name) {
+FileContent::FileContent(const std::string& name) {
     TFileStream file(name, FileMode::OpenRead);
-    // Wiped when it goes: the file holds passwords in the clear.
-    TMemoryStream content;
-    content.SetSize(file.Size());
-    file.ReadBuffer(content.Memory(), content.Size());
-    return ImportText(std::string_view(content.Memory(), std::size_t(content.Size())), name);
+    size_ = std::size_t(file.Size());
+    // Not zeroed first: the read fills every byte.
+    bytes_.reset(new char[size_ == 0 ? 1 : size_]);
+    file.ReadBuffer(bytes_.get(), std::int64_t(size_));
+}
+
+FileContent::~FileContent() {
+    SecureWipe(bytes_.get(), size_);
+}
+
+Imported ImportFile(const std::string& name) {
+    const FileContent content(name);
+    return ImportText(content.Text(), name);
 }
 
 void ExportText(const TXMLDocument* tree, ExportFormat format, TStream& out) {

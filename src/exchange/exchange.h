@@ -63,6 +63,21 @@ struct Imported {
     ImportSummary summary;
 };
 
+// A whole file's bytes, wiped when they go: a peer's export holds passwords in the clear.
+// Raises the stream's errors (EFOpenError...) when the file cannot be read.
+class FileContent {
+public:
+    explicit FileContent(const std::string& name);
+    ~FileContent();
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
+    std::string_view Text() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // Reads a peer's file, whose format is found from its content. Raises EImportError for
 // content of no peer format (our own data files included) or malformed content, and the
 // stream's errors (EFOpenError...) for a file that cannot be read. `name` names the content

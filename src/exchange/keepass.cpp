@@ -9,8 +9,8 @@
 #include "base/wipe.h"
 #include "crypto/base64.h"
 #include "document/schema.h"
+#include "exchange/xmlscan.h"
 #include "os/random.h"
-#include "xml/reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,372 +24,412 @@ namespace {
 
 // --- reading ----------------------------------------------------------------------------
 
-bool IsElement(const TDOMNode* node, std::string_view name) {
-    return node->NodeType() == ELEMENT_NODE && node->NodeName() == name;
-}
+// The elements the reader looks at; everything else is passed over.
+enum class Tag : std::uint8_t {
+    Other,
+    KeePassFile,
+    Meta,
+    RecycleBinUUID,
+    RecycleBinEnabled,
+    Root,
+    Group,
+    UUID,
+    Name,
+    Notes,
+    Entry,
+    String,
+    Key,
+    Value,
+    Times,
+    LastModificationTime,
+    Expires,
+    ExpiryTime,
+    Tags,
+    OverrideURL,
+    Binary,
+    History,
+};
 
-const TDOMNode* Child(const TDOMNode* parent, std::string_view name) {
-    for (const TDOMNode* c = NodeAccess::First(parent); c != nullptr; c = c->NextSibling()) {
-        if (IsElement(c, name)) {
-            return c;
-        }
+Tag TagOf(std::string_view name) {
+    // By length first: one comparison for most names.
+    switch (name.size()) {
+    case 3:
+        return name == "Key" ? Tag::Key : Tag::Other;
+    case 4:
+        return name == "UUID"   ? Tag::UUID
+               : name == "Name" ? Tag::Name
+               : name == "Meta" ? Tag::Meta
+               : name == "Root" ? Tag::Root
+               : name == "Tags" ? Tag::Tags
+                                : Tag::Other;
+    case 5:
+        return name == "Value"   ? Tag::Value
+               : name == "Entry" ? Tag::Entry
+               : name == "Group" ? Tag::Group
+               : name == "Notes" ? Tag::Notes
+               : name == "Times" ? Tag::Times
+                                 : Tag::Other;
+    case 6:
+        return name == "String" ? Tag::String : name == "Binary" ? Tag::Binary : Tag::Other;
+    case 7:
+        return name == "Expires" ? Tag::Expires : name == "History" ? Tag::History : Tag::Other;
+    case 10:
+        return name == "ExpiryTime" ? Tag::ExpiryTime : Tag::Other;
+    case 11:
+        return name == "KeePassFile"   ? Tag::KeePassFile
+               : name == "OverrideURL" ? Tag::OverrideURL
+                                       : Tag::Other;
+    case 14:
+        return name == "RecycleBinUUID" ? Tag::RecycleBinUUID : Tag::Other;
+    case 17:
+        return name == "RecycleBinEnabled" ? Tag::RecycleBinEnabled : Tag::Other;
+    case 20:
+        return name == "LastModificationTime" ? Tag::LastModificationTime : Tag::Other;
+    default:
+        return Tag::Other;
     }
-    return nullptr;
-}
-
-// The element's text: its text and CDATA children joined, as UTF-8.
-std::string_view RawText(const TDOMNode* element, std::string& joined) {
-    const TDOMNode* first = element == nullptr ? nullptr : NodeAccess::First(element);
-    if (first == nullptr) {
-        return {};
-    }
-    const auto text = [](const TDOMNode* n) {
-        return n->NodeType() == TEXT_NODE || n->NodeType() == CDATA_SECTION_NODE;
-    };
-    if (first->NextSibling() == nullptr) {
-        return text(first) ? NodeAccess::ValueOf(first) : std::string_view();
-    }
-    joined.clear();
-    for (const TDOMNode* c = first; c != nullptr; c = c->NextSibling()) {
-        if (text(c)) {
-            joined.append(NodeAccess::ValueOf(c));
-        }
-    }
-    return joined;
-}
-
-std::string TextOf(const TDOMNode* element) {
-    std::string joined;
-    std::string text = FromUtf8(RawText(element, joined));
-    WipeText(joined);
-    UnifyLineEnds(text);
-    return text;
 }
 
 bool IsTrue(std::string_view text) {
     return AsciiLower(Trim(text)) == "true";
 }
 
-// The bytes of the text with its character references ("&#233;", "&#x0A;") resolved, since
-// the reader keeps none of them. A reference to a character that marks up (<, &, ", ') stays
-// a reference, to one XML does not allow goes; CDATA sections and comments are left as they
-// are.
-std::string ResolveCharacterReferences(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const std::size_t amp = text.find('&', p);
-        const std::size_t markup = text.find("<!", p);
-        if (markup < amp) {
-            // CDATA sections and comments hold no references; they are copied whole.
-            std::size_t stop = markup + 2;
-            for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{
-                                                  "<![CDATA[", "]]>"},
-                                              {"<!--", "-->"}}) {
-                if (text.compare(markup, open.size(), open) == 0) {
-                    const std::size_t end = text.find(close, markup + open.size());
-                    stop = end == std::string_view::npos ? text.size() : end + close.size();
-                }
-            }
-            out.append(text.substr(p, stop - p));
-            p = stop;
-            continue;
-        }
-        if (amp == std::string_view::npos) {
-            out.append(text.substr(p));
-            break;
-        }
-        out.append(text.substr(p, amp - p));
-        p = amp;
-        std::size_t q = amp + 1;
-        std::uint32_t code = 0;
-        bool valid = q < text.size() && text[q] == '#';
-        if (valid) {
-            ++q;
-            const bool hex = q < text.size() && text[q] == 'x';
-            q += hex;
-            const std::size_t digits = q;
-            while (q < text.size() && q - digits < 8) {
-                const char c = text[q];
-                std::uint32_t d = 0;
-                if (c >= '0' && c <= '9') {
-                    d = std::uint32_t(c - '0');
-                } else if (hex && c >= 'a' && c <= 'f') {
-                    d = std::uint32_t(c - 'a' + 10);
-                } else if (hex && c >= 'A' && c <= 'F') {
-                    d = std::uint32_t(c - 'A' + 10);
-                } else {
-                    break;
-                }
-                code = code * (hex ? 16 : 10) + d;
-                ++q;
-            }
-            valid = q != digits && q < text.size() && text[q] == ';';
-        }
-        if (!valid) {
-            out += '&';
-            ++p;
-            continue;
-        }
-        p = q + 1;
-        switch (code) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') ||
-                (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF ||
-                code > 0x10FFFF) {
-                break;
-            }
-            if (code < 0x80) {
-                out += char(code);
-            } else if (code < 0x800) {
-                out += char(0xC0 | code >> 6);
-                out += char(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                out += char(0xE0 | code >> 12);
-                out += char(0x80 | (code >> 6 & 0x3F));
-                out += char(0x80 | (code & 0x3F));
-            } else {
-                out += char(0xF0 | code >> 18);
-                out += char(0x80 | (code >> 12 & 0x3F));
-                out += char(0x80 | (code >> 6 & 0x3F));
-                out += char(0x80 | (code & 0x3F));
-            }
-        }
-    }
-    return out;
-}
-
-// A read-only stream over bytes someone else keeps.
-class ViewStream : public TStream {
-public:
-    explicit ViewStream(std::string_view bytes) : bytes_(bytes) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override {
-        const std::size_t n = std::min(std::size_t(count), bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return std::int64_t(n);
-    }
-    std::int64_t Write(const void*, std::int64_t) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        const std::int64_t base = origin == SeekOrigin::Begin     ? 0
-                                  : origin == SeekOrigin::Current ? std::int64_t(at_)
-                                                                  : std::int64_t(bytes_.size());
-        at_ = std::size_t(std::clamp<std::int64_t>(base + offset, 0, std::int64_t(bytes_.size())));
-        return std::int64_t(at_);
-    }
-    std::int64_t Size() override { return std::int64_t(bytes_.size()); }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
-std::unique_ptr<TXMLDocument> Parse(std::string_view content, const std::string& name) {
-    const auto parse = [&name](std::string_view text) {
-        ViewStream stream(text);
-        try {
-            return ReadXMLStream(stream);
-        } catch (const EXMLReadError& error) {
-            // The reader names what it read "<Stream>".
-            std::string message = error.Message();
-            if (const std::size_t at = message.find("<Stream>"); at != std::string::npos) {
-                message.replace(at, 8, name);
-            }
-            throw EImportError(message);
-        }
-    };
-    if (content.find("&#") == std::string_view::npos) {
-        return parse(content);
-    }
-    std::string resolved = ResolveCharacterReferences(content);
-    try {
-        auto tree = parse(resolved);
-        WipeText(resolved);
-        return tree;
-    } catch (const EImportError&) {
-        WipeText(resolved);
-        // The fault's place in the text as the user has it.
-        parse(content);
-        throw;
-    }
-}
-
+// The export's elements in one pass: groups, their entries and what the entries hold.
 class KeePassReader {
 public:
-    KeePassReader(const std::string& name, Book& book) : name_(name), book_(book) {}
+    KeePassReader(std::string_view content, const std::string& name, TreeBuilder& tree,
+                  ImportSummary& summary)
+        : scan_(content, name), name_(name), tree_(tree), summary_(summary) {
+        scan_.WantText(false);
+    }
+    ~KeePassReader() {
+        for (std::string* text : {&text_, &key_, &value_}) {
+            WipeText(*text);
+        }
+    }
+    KeePassReader(const KeePassReader&) = delete;
+    KeePassReader& operator=(const KeePassReader&) = delete;
 
-    void Read(const TXMLDocument* tree) {
-        const TDOMElement* file = tree == nullptr ? nullptr : tree->DocumentElement();
-        if (file == nullptr || file->NodeName() != "KeePassFile") {
-            throw EImportError(UnknownFormatMessage(name_));
-        }
-        if (const TDOMNode* meta = Child(file, "Meta")) {
-            const TDOMNode* enabled = Child(meta, "RecycleBinEnabled");
-            if (enabled == nullptr || IsTrue(TextOf(enabled))) {
-                recycleBin_ = TextOf(Child(meta, "RecycleBinUUID"));
+    void Read() {
+        for (;;) {
+            switch (scan_.Next()) {
+            case XmlScanner::Token::StartTag:
+                Start(TagOf(scan_.Name()));
+                break;
+            case XmlScanner::Token::EndTag:
+                End();
+                break;
+            case XmlScanner::Token::Text:
+                if (collecting_) {
+                    scan_.AppendText(text_);
+                }
+                break;
+            case XmlScanner::Token::End:
+                return;
             }
-        }
-        const TDOMNode* root = Child(Child(file, "Root") ? Child(file, "Root") : file, "Group");
-        if (root != nullptr) {
-            Walk(root);
         }
     }
 
 private:
-    // The groups in document order, each entry into the page of its group's path; the root
-    // group's own entries go to the root page.
-    void Walk(const TDOMNode* root) {
-        struct Open {
-            const TDOMNode* next;
-            std::string path;
-            const TDOMNode* group;
-        };
-        std::vector<Open> stack;
-        stack.push_back({NodeAccess::First(root), std::string(), root});
-        while (!stack.empty()) {
-            Open& top = stack.back();
-            const TDOMNode* node = top.next;
-            if (node == nullptr) {
-                stack.pop_back();
-                continue;
+    struct GroupFrame {
+        bool root = false;
+        bool recycled = false;
+        std::string name;
+        std::string notes;
+        std::size_t page = std::string::npos;
+    };
+
+    Tag Parent() const { return tags_.size() >= 2 ? tags_[tags_.size() - 2] : Tag::Other; }
+    Tag Grandparent() const { return tags_.size() >= 3 ? tags_[tags_.size() - 3] : Tag::Other; }
+
+    void Collect() {
+        collecting_ = true;
+        scan_.WantText(true);
+        SecureWipeTail(text_, 0);
+    }
+
+    void Start(Tag tag) {
+        tags_.push_back(tag);
+        if (history_ != 0) {
+            versions_ += tags_.size() == history_ + 1 && tag == Tag::Entry;
+            return;
+        }
+        const Tag parent = Parent();
+        if (tags_.size() == 1 && tag != Tag::KeePassFile) {
+            throw EImportError(UnknownFormatMessage(name_));
+        }
+        switch (tag) {
+        case Tag::RecycleBinUUID:
+        case Tag::RecycleBinEnabled:
+            if (parent == Tag::Meta) {
+                Collect();
             }
-            top.next = node->NextSibling();
-            if (IsElement(node, "Entry")) {
-                Group& group = book_.GroupNamed(top.path);
-                if (group.entries.empty() && !top.path.empty()) {
-                    group.notes = TextOf(Child(top.group, "Notes"));
-                }
-                ReadEntry(node, group.entries.emplace_back());
-            } else if (IsElement(node, "Group")) {
-                if (!recycleBin_.empty() && TextOf(Child(node, "UUID")) == recycleBin_) {
-                    book_.summary.leftOut += CountEntries(node);
-                    continue;
-                }
-                std::string name = TextOf(Child(node, "Name"));
-                if (name.empty()) {
-                    name = "(no name)";
-                }
-                std::string path = top.path.empty() ? name : top.path + "/" + name;
-                stack.push_back({NodeAccess::First(node), std::move(path), node});
+            break;
+        case Tag::Group:
+            if (parent == Tag::Root || parent == Tag::Group) {
+                GroupFrame frame;
+                frame.root = parent == Tag::Root;
+                frame.recycled = !groups_.empty() && groups_.back().recycled;
+                groups_.push_back(std::move(frame));
             }
+            break;
+        case Tag::UUID:
+        case Tag::Name:
+        case Tag::Notes:
+            if (parent == Tag::Group && !groups_.empty()) {
+                Collect();
+            }
+            break;
+        case Tag::Entry:
+            if (parent == Tag::Group && !groups_.empty()) {
+                entryDepth_ = tags_.size();
+            }
+            break;
+        case Tag::Key:
+        case Tag::Value:
+            if ((parent == Tag::String || parent == Tag::Binary) && Grandparent() == Tag::Entry &&
+                InEntry()) {
+                if (tag == Tag::Value && IsTrue(scan_.Attribute("Protected"))) {
+                    scan_.Fail("the value is enciphered (Protected=\"True\"), as only inside a "
+                               "KeePass database file. Export the database as XML from KeePass "
+                               "or KeePassXC and import that file.");
+                }
+                Collect();
+            }
+            break;
+        case Tag::String:
+            if (parent == Tag::Entry && InEntry()) {
+                SecureWipeTail(key_, 0);
+                SecureWipeTail(value_, 0);
+            }
+            break;
+        case Tag::LastModificationTime:
+        case Tag::Expires:
+        case Tag::ExpiryTime:
+            if (parent == Tag::Times && Grandparent() == Tag::Entry && InEntry()) {
+                Collect();
+            }
+            break;
+        case Tag::Tags:
+        case Tag::OverrideURL:
+            if (parent == Tag::Entry && InEntry()) {
+                Collect();
+            }
+            break;
+        case Tag::History:
+            if (parent == Tag::Entry && InEntry()) {
+                history_ = tags_.size();
+                versions_ = 0;
+            }
+            break;
+        default:
+            break;
         }
     }
 
-    static std::int64_t CountEntries(const TDOMNode* group) {
-        std::int64_t count = 0;
-        std::vector<const TDOMNode*> open{group};
-        while (!open.empty()) {
-            const TDOMNode* g = open.back();
-            open.pop_back();
-            for (const TDOMNode* c = NodeAccess::First(g); c != nullptr; c = c->NextSibling()) {
-                count += IsElement(c, "Entry");
-                if (IsElement(c, "Group")) {
-                    open.push_back(c);
-                }
-            }
+    // DateFromTimestamp, remembered: an export's entries share many of their times.
+    const std::string& DateOf(const std::string& timestamp) {
+        if (dates_.size() > 4096) {
+            dates_.clear();
         }
-        return count;
+        auto it = dates_.find(timestamp);
+        if (it == dates_.end()) {
+            it = dates_.emplace(timestamp, DateFromTimestamp(timestamp)).first;
+        }
+        return it->second;
     }
 
-    void ReadString(const TDOMNode* string, Entry& entry) {
-        std::string key = TextOf(Child(string, "Key"));
-        const TDOMNode* valueNode = Child(string, "Value");
-        if (valueNode != nullptr &&
-            IsTrue(static_cast<const TDOMElement*>(valueNode)->GetAttribute("Protected"))) {
-            throw EImportError("In " + name_ + ": the value of \"" + key +
-                               "\" is enciphered (Protected=\"True\"), as only inside a KeePass "
-                               "database file. Export the database as XML from KeePass or "
-                               "KeePassXC and import that file.");
+    // Directly inside the entry being read (not one of its history's).
+    bool InEntry() const { return entryDepth_ != 0; }
+
+    void End() {
+        const Tag tag = tags_.back();
+        const Tag parent = Parent();
+        const bool collected = collecting_;
+        collecting_ = false;
+        scan_.WantText(false);
+        if (history_ != 0) {
+            if (tags_.size() == history_) {
+                history_ = 0;
+                if (versions_ != 0) {
+                    entry_.AddExtra("History",
+                                    IntToStr(versions_) + " earlier versions (not imported)");
+                }
+            }
+            tags_.pop_back();
+            return;
         }
-        std::string value = TextOf(valueNode);
-        std::string* slot = key == "Title"      ? &entry.title
-                            : key == "UserName" ? &entry.user
-                            : key == "Password" ? &entry.password
-                            : key == "URL"      ? &entry.url
-                            : key == "Notes"    ? &entry.notes
-                            : key == kSerialField ? &entry.serial
-                                                  : nullptr;
+        if (collected) {
+            Collected(tag, parent);
+        } else if (tag == Tag::String && parent == Tag::Entry && InEntry()) {
+            StringDone();
+        } else if (tag == Tag::Entry && tags_.size() == entryDepth_) {
+            EntryDone();
+        } else if (tag == Tag::Group && (parent == Tag::Root || parent == Tag::Group) &&
+                   !groups_.empty()) {
+            groups_.pop_back();
+        }
+        tags_.pop_back();
+    }
+
+    void Collected(Tag tag, Tag parent) {
+        switch (tag) {
+        case Tag::RecycleBinUUID:
+            recycleBin_ = Trim(text_);
+            break;
+        case Tag::RecycleBinEnabled:
+            recycleBinEnabled_ = IsTrue(text_);
+            break;
+        case Tag::UUID:
+            if (recycleBinEnabled_ && !recycleBin_.empty() && Trim(text_) == recycleBin_) {
+                groups_.back().recycled = true;
+            }
+            break;
+        case Tag::Name: {
+            GroupFrame& group = groups_.back();
+            AssignFromUtf8(group.name, text_);
+            if (group.page != std::string::npos) {
+                tree_.Rename(group.page, PathOf(groups_.size() - 1));
+            }
+            break;
+        }
+        case Tag::Notes: {
+            GroupFrame& group = groups_.back();
+            AssignFromUtf8(group.notes, text_);
+            if (group.page != std::string::npos && !group.root) {
+                tree_.SetNotes(group.page, group.notes);
+            }
+            break;
+        }
+        case Tag::Key:
+            if (parent == Tag::Binary) {
+                entry_.AddExtra("Attachment", FromUtf8(text_) + " (not imported)");
+            } else {
+                key_.swap(text_);
+            }
+            break;
+        case Tag::Value:
+            value_.swap(text_);
+            break;
+        case Tag::LastModificationTime:
+            entry_.lastModified = DateOf(text_);
+            break;
+        case Tag::Expires:
+            entry_.expires = IsTrue(text_);
+            break;
+        case Tag::ExpiryTime:
+            expiryTime_ = text_;
+            break;
+        case Tag::Tags:
+            entry_.AddExtra("Tags", FromUtf8(text_));
+            break;
+        case Tag::OverrideURL:
+            entry_.AddExtra("Override URL", FromUtf8(text_));
+            break;
+        default:
+            break;
+        }
+        SecureWipeTail(text_, 0);
+    }
+
+    void StringDone() {
+        std::string* slot = key_ == "Title"        ? &entry_.title
+                            : key_ == "UserName"   ? &entry_.user
+                            : key_ == "Password"   ? &entry_.password
+                            : key_ == "URL"        ? &entry_.url
+                            : key_ == "Notes"      ? &entry_.notes
+                            : key_ == kSerialField ? &entry_.serial
+                                                   : nullptr;
         if (slot != nullptr) {
-            WipeText(*slot);
-            *slot = std::move(value);
+            AssignFromUtf8(*slot, value_);
         } else {
-            entry.AddExtra(std::move(key), std::move(value));
+            entry_.AddExtra(FromUtf8(key_), FromUtf8(value_));
         }
+        SecureWipeTail(value_, 0);
     }
 
-    void ReadEntry(const TDOMNode* node, Entry& entry) {
-        for (const TDOMNode* c = NodeAccess::First(node); c != nullptr; c = c->NextSibling()) {
-            if (c->NodeType() != ELEMENT_NODE) {
-                continue;
-            }
-            const std::string& tag = c->NodeName();
-            if (tag == "String") {
-                ReadString(c, entry);
-            } else if (tag == "Times") {
-                entry.lastModified = DateFromTimestamp(TextOf(Child(c, "LastModificationTime")));
-                entry.expires = IsTrue(TextOf(Child(c, "Expires")));
-                if (entry.expires) {
-                    entry.expiryDate = DateFromTimestamp(TextOf(Child(c, "ExpiryTime")));
-                }
-            } else if (tag == "Tags") {
-                entry.AddExtra("Tags", TextOf(c));
-            } else if (tag == "OverrideURL") {
-                entry.AddExtra("Override URL", TextOf(c));
-            } else if (tag == "Binary") {
-                entry.AddExtra("Attachment", TextOf(Child(c, "Key")) + " (not imported)");
-            } else if (tag == "History") {
-                std::int64_t versions = 0;
-                for (const TDOMNode* h = NodeAccess::First(c); h != nullptr; h = h->NextSibling()) {
-                    versions += IsElement(h, "Entry");
-                }
-                if (versions != 0) {
-                    entry.AddExtra("History",
-                                   IntToStr(versions) + " earlier versions (not imported)");
-                }
-            }
+    // The page name of a group: its path below the root group; the root group's is empty.
+    std::string PathOf(std::size_t index) {
+        GroupFrame& group = groups_[index];
+        if (group.root) {
+            return {};
         }
+        const std::string name = group.name.empty() ? std::string("(no name)") : group.name;
+        const std::string parent = index == 0 ? std::string() : PathOf(index - 1);
+        return parent.empty() ? name : parent + "/" + name;
     }
 
+    void EntryDone() {
+        entryDepth_ = 0;
+        GroupFrame& group = groups_.back();
+        if (entry_.expires) {
+            entry_.expiryDate = DateOf(expiryTime_);
+        }
+        expiryTime_.clear();
+        if (group.recycled) {
+            ++summary_.leftOut;
+            entry_.Clear();
+            return;
+        }
+        if (group.page == std::string::npos) {
+            group.page = tree_.Page(PathOf(groups_.size() - 1));
+            if (!group.root) {
+                tree_.SetNotes(group.page, group.notes);
+            }
+        }
+        tree_.Add(group.page, entry_);
+    }
+
+    XmlScanner scan_;
     const std::string& name_;
-    Book& book_;
+    TreeBuilder& tree_;
+    ImportSummary& summary_;
+    std::vector<Tag> tags_;
+    std::vector<GroupFrame> groups_;
+    Entry entry_;
+    bool collecting_ = false;
+    std::string text_;
+    std::string key_;
+    std::string value_;
+    std::string expiryTime_;
+    std::unordered_map<std::string, std::string> dates_;
     std::string recycleBin_;
+    bool recycleBinEnabled_ = true;
+    std::size_t entryDepth_ = 0;
+    std::size_t history_ = 0; // the depth of the History being passed over
+    std::int64_t versions_ = 0;
 };
 
 // --- writing ----------------------------------------------------------------------------
 
-// Text for element content: the markup characters escaped, characters XML does not allow
-// (the control characters other than tab and line feed) left out.
-void PutEscaped(TextOut& out, std::string_view text) {
-    std::string utf8 = ToUtf8(text);
+// The bytes that element content cannot hold as they are: the markup characters, and the
+// control characters XML does not allow (all but tab and line feed).
+struct ContentSpecials {
+    bool special[256] = {};
+    constexpr ContentSpecials() {
+        for (int c = 0; c < 0x20; ++c) {
+            special[c] = c != '\t' && c != '\n';
+        }
+        special[int('&')] = special[int('<')] = special[int('>')] = true;
+    }
+};
+constexpr ContentSpecials kContentSpecials;
+
+// Text for element content, as UTF-8: the markup characters escaped, the characters XML
+// does not allow left out.
+void PutEscaped(TextOut& out, std::string_view text, std::string& scratch) {
+    const std::string_view utf8 = Utf8View(text, scratch);
     std::size_t run = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        const char* replacement = c == '&'   ? "&amp;"
-                                  : c == '<' ? "&lt;"
-                                  : c == '>' ? "&gt;"
-                                  : (c < 0x20 && c != '\t' && c != '\n') ? ""
-                                                                        : nullptr;
-        if (replacement != nullptr) {
-            out.Put(std::string_view(utf8).substr(run, i - run));
-            out.Put(replacement);
-            run = i + 1;
+        if (!kContentSpecials.special[c]) {
+            continue;
         }
+        out.Put(utf8.substr(run, i - run));
+        out.Put(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "");
+        run = i + 1;
     }
-    out.Put(std::string_view(utf8).substr(run));
-    WipeText(utf8);
+    out.Put(utf8.substr(run));
 }
 
 // A group of the export: the pages whose names make its path, and its subgroups.
@@ -400,10 +440,18 @@ struct OutGroup {
     std::vector<const TDOMNode*> items;
 };
 
+// One element a line, without indentation: the export is for programs, and at a hundred
+// thousand entries the indentation would be a third of it.
 class KeePassWriter {
 public:
     explicit KeePassWriter(TStream& stream) : out_(stream) {}
-    ~KeePassWriter() { SecureWipe(pool_, sizeof pool_); }
+    ~KeePassWriter() {
+        SecureWipe(pool_, sizeof pool_);
+        WipeText(scratch_);
+        for (std::string& spilled : views_.spill) {
+            WipeText(spilled);
+        }
+    }
     KeePassWriter(const KeePassWriter&) = delete;
     KeePassWriter& operator=(const KeePassWriter&) = delete;
 
@@ -411,19 +459,19 @@ public:
         Collect(tree);
         out_.Put("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                  "<KeePassFile>\n"
-                 "\t<Meta>\n"
-                 "\t\t<Generator>Corvane</Generator>\n"
-                 "\t\t<MemoryProtection>\n"
-                 "\t\t\t<ProtectTitle>False</ProtectTitle>\n"
-                 "\t\t\t<ProtectUserName>False</ProtectUserName>\n"
-                 "\t\t\t<ProtectPassword>True</ProtectPassword>\n"
-                 "\t\t\t<ProtectURL>False</ProtectURL>\n"
-                 "\t\t\t<ProtectNotes>False</ProtectNotes>\n"
-                 "\t\t</MemoryProtection>\n"
-                 "\t</Meta>\n"
-                 "\t<Root>\n");
-        WriteGroup(0, 2);
-        out_.Put("\t</Root>\n"
+                 "<Meta>\n"
+                 "<Generator>Corvane</Generator>\n"
+                 "<MemoryProtection>\n"
+                 "<ProtectTitle>False</ProtectTitle>\n"
+                 "<ProtectUserName>False</ProtectUserName>\n"
+                 "<ProtectPassword>True</ProtectPassword>\n"
+                 "<ProtectURL>False</ProtectURL>\n"
+                 "<ProtectNotes>False</ProtectNotes>\n"
+                 "</MemoryProtection>\n"
+                 "</Meta>\n"
+                 "<Root>\n");
+        WriteGroups();
+        out_.Put("</Root>\n"
                  "</KeePassFile>\n");
         out_.Flush();
     }
@@ -467,143 +515,110 @@ private:
         return it->second;
     }
 
-    void Indent(int depth) {
-        for (int i = 0; i < depth; ++i) {
-            out_.Put('\t');
-        }
-    }
-
-    void Element(int depth, std::string_view tag, std::string_view text) {
-        Indent(depth);
-        out_.Put('<');
-        out_.Put(tag);
+    // "<tag>text</tag>" on a line, or "<tag/>" for an empty text.
+    void Element(std::string_view open, std::string_view text, std::string_view close) {
         if (text.empty()) {
+            out_.Put(open.substr(0, open.size() - 1));
             out_.Put("/>\n");
             return;
         }
-        out_.Put('>');
-        PutEscaped(out_, text);
-        out_.Put("</");
-        out_.Put(tag);
-        out_.Put(">\n");
+        out_.Put(open);
+        PutEscaped(out_, text, scratch_);
+        out_.Put(close);
     }
 
-    void Uuid(int depth) {
+    void Uuid() {
         if (poolUsed_ == sizeof pool_) {
             GetRandomBytes(pool_, sizeof pool_);
             poolUsed_ = 0;
         }
-        char text[25];
+        char text[24];
         Base64Encode(pool_ + poolUsed_, text, 16);
         poolUsed_ += 16;
-        text[24] = '\0';
-        Element(depth, "UUID", text);
+        out_.Put("<UUID>");
+        out_.Put(std::string_view(text, sizeof text));
+        out_.Put("</UUID>\n");
     }
 
     // The groups nest as deeply as page names have parts; a stack keeps any depth.
-    void WriteGroup(std::size_t root, int rootDepth) {
-        struct Open {
-            std::size_t group;
-            std::size_t nextChild;
-        };
-        std::vector<Open> stack{{root, 0}};
-        OpenGroup(root, rootDepth);
-        while (!stack.empty()) {
-            Open& top = stack.back();
-            const OutGroup& g = groups_[top.group];
-            const int depth = rootDepth + int(stack.size()) - 1;
-            if (top.nextChild == g.children.size()) {
-                Indent(depth);
+    void WriteGroups() {
+        std::vector<std::pair<std::size_t, std::size_t>> open{{0, 0}}; // group, next child
+        OpenGroup(0);
+        while (!open.empty()) {
+            auto& [group, next] = open.back();
+            if (next == groups_[group].children.size()) {
                 out_.Put("</Group>\n");
-                stack.pop_back();
+                open.pop_back();
                 continue;
             }
-            const std::size_t child = g.children[top.nextChild++];
-            OpenGroup(child, depth + 1);
-            stack.push_back({child, 0});
+            const std::size_t child = groups_[group].children[next++];
+            OpenGroup(child);
+            open.emplace_back(child, 0);
         }
     }
 
-    void OpenGroup(std::size_t index, int depth) {
+    void OpenGroup(std::size_t index) {
         const OutGroup& g = groups_[index];
-        Indent(depth);
         out_.Put("<Group>\n");
-        Uuid(depth + 1);
-        Element(depth + 1, "Name", g.name);
-        Element(depth + 1, "Notes", g.notes);
+        Uuid();
+        Element("<Name>", g.name, "</Name>\n");
+        Element("<Notes>", g.notes, "</Notes>\n");
         for (const TDOMNode* item : g.items) {
-            WriteEntry(item, depth + 1);
+            WriteEntry(item);
         }
     }
 
-    const std::string& Timestamp(std::string_view date) {
-        auto it = timestamps_.find(std::string(date));
-        if (it == timestamps_.end()) {
-            it = timestamps_.emplace(std::string(date), TimestampFromDate(date)).first;
-        }
-        return it->second;
-    }
-
-    void String(int depth, std::string_view key, std::string_view value, bool protect = false) {
-        Indent(depth);
-        out_.Put("<String>\n");
-        Element(depth + 1, "Key", key);
-        Indent(depth + 1);
+    void String(std::string_view keyLine, std::string_view value, bool protect = false) {
+        out_.Put(keyLine);
         if (value.empty()) {
-            out_.Put("<Value/>\n");
-        } else {
-            out_.Put(protect ? "<Value ProtectInMemory=\"True\">" : "<Value>");
-            PutEscaped(out_, value);
-            out_.Put("</Value>\n");
+            out_.Put("<Value/>\n</String>\n");
+            return;
         }
-        Indent(depth);
-        out_.Put("</String>\n");
+        out_.Put(protect ? "<Value ProtectInMemory=\"True\">" : "<Value>");
+        PutEscaped(out_, value, scratch_);
+        out_.Put("</Value>\n</String>\n");
     }
 
-    void WriteEntry(const TDOMNode* item, int depth) {
+    void WriteEntry(const TDOMNode* item) {
         StoredRecord r;
         ReadStoredRecord(item, today_, views_, r);
-        Indent(depth);
         out_.Put("<Entry>\n");
-        Uuid(depth + 1);
-        Indent(depth + 1);
+        Uuid();
         out_.Put("<Times>\n");
-        const std::string& modified = Timestamp(r.field[FieldLastUpdate]);
-        Element(depth + 2, "LastModificationTime", modified);
-        Element(depth + 2, "CreationTime", modified);
+        Element("<LastModificationTime>", timestamps_.For(r.field[FieldLastUpdate]),
+                "</LastModificationTime>\n");
         if (r.expires) {
-            Element(depth + 2, "ExpiryTime", Timestamp(r.field[FieldExpiryDate]));
+            Element("<ExpiryTime>", timestamps_.For(r.field[FieldExpiryDate]), "</ExpiryTime>\n");
         }
-        Element(depth + 2, "Expires", r.expires ? "True" : "False");
-        Indent(depth + 1);
-        out_.Put("</Times>\n");
-        String(depth + 1, "Title", r.field[FieldDescription]);
-        String(depth + 1, "UserName", r.field[FieldUser]);
-        String(depth + 1, "Password", r.field[FieldPassword], true);
-        String(depth + 1, "URL", r.field[FieldURL]);
-        String(depth + 1, "Notes", r.field[FieldMemo]);
+        out_.Put(r.expires ? "<Expires>True</Expires>\n</Times>\n"
+                           : "<Expires>False</Expires>\n</Times>\n");
+        String("<String>\n<Key>Title</Key>\n", r.field[FieldDescription]);
+        String("<String>\n<Key>UserName</Key>\n", r.field[FieldUser]);
+        String("<String>\n<Key>Password</Key>\n", r.field[FieldPassword], true);
+        String("<String>\n<Key>URL</Key>\n", r.field[FieldURL]);
+        String("<String>\n<Key>Notes</Key>\n", r.field[FieldMemo]);
         if (!r.field[FieldSerialNumber].empty()) {
-            String(depth + 1, kSerialField, r.field[FieldSerialNumber]);
+            String("<String>\n<Key>Serial number</Key>\n", r.field[FieldSerialNumber]);
         }
-        Indent(depth);
         out_.Put("</Entry>\n");
     }
 
     TextOut out_;
     std::vector<OutGroup> groups_;
     std::unordered_map<std::string, std::size_t> byPath_;
-    std::unordered_map<std::string, std::string> timestamps_;
+    Timestamps timestamps_;
     const std::string today_ = DateToStr(Date());
     ItemFieldViews views_;
+    std::string scratch_;
     unsigned char pool_[16 * 256];
     std::size_t poolUsed_ = sizeof pool_;
 };
 
 } // namespace
 
-void ReadKeePassXml(std::string_view content, const std::string& name, Book& book) {
-    const std::unique_ptr<TXMLDocument> tree = Parse(content, name);
-    KeePassReader(name, book).Read(tree.get());
+void ReadKeePassXml(std::string_view content, const std::string& name, TreeBuilder& tree,
+                    ImportSummary& summary) {
+    KeePassReader(content, name, tree, summary).Read();
 }
 
 void WriteKeePassXml(const TXMLDocument* tree, TStream& out) {

@@ -9,6 +9,7 @@
 #include "os/codepage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -223,18 +224,65 @@ bool EpochSeconds(std::string_view text, std::int64_t& seconds) {
     return true;
 }
 
+// The process's code page is set once at start-up; asking the locale costs more than most
+// texts take to copy.
+bool PassesAsUtf8() {
+    static const bool passes = ProcessTextPassesAsUtf8();
+    return passes;
+}
+
 } // namespace
 
 std::string FromUtf8(std::string_view text) {
-    if (ProcessTextPassesAsUtf8()) {
-        return std::string(text);
+    std::string out;
+    AssignFromUtf8(out, text);
+    return out;
+}
+
+void AssignFromUtf8(std::string& out, std::string_view text) {
+    if (PassesAsUtf8()) {
+        out.assign(text);
+        return;
     }
     static Converter converter(CharsetWithTransliteration().c_str(), "UTF-8");
-    return converter.Convert(text);
+    out = converter.Convert(text);
+}
+
+bool IsUtf8(std::string_view text) noexcept {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    while (n != 0) {
+        // Eight ASCII bytes at a time: most texts are ASCII throughout.
+        if (n >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, s, 8);
+            if ((block & 0x8080808080808080u) == 0) {
+                s += 8;
+                n -= 8;
+                continue;
+            }
+        }
+        const std::size_t length = Utf8Length(s, n);
+        if (length == 0) {
+            return false;
+        }
+        s += length;
+        n -= length;
+    }
+    return true;
+}
+
+std::string_view Utf8View(std::string_view text, std::string& scratch) {
+    if (PassesAsUtf8() && IsUtf8(text)) {
+        return text;
+    }
+    WipeText(scratch);
+    scratch = ToUtf8(text);
+    return scratch;
 }
 
 std::string ToUtf8(std::string_view text) {
-    if (!ProcessTextPassesAsUtf8()) {
+    if (!PassesAsUtf8()) {
         static Converter converter("UTF-8", ProcessCharset());
         return converter.Convert(text);
     }

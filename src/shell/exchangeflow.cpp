@@ -59,15 +59,13 @@ bool ChooseImportFileName(std::string& name, HWND owner) {
 }
 
 bool ImportOtherFormat(const std::string& name) {
-    TMemoryStream content;
+    std::unique_ptr<exchange::FileContent> content;
     try {
-        TFileStream file(name, FileMode::OpenRead);
-        content.SetSize(file.Size());
-        file.ReadBuffer(content.Memory(), content.Size());
+        content = std::make_unique<exchange::FileContent>(name);
     } catch (const std::exception&) {
         return false; // Import itself tells that the file cannot be read
     }
-    const std::string_view text(content.Memory(), std::size_t(content.Size()));
+    const std::string_view text = content->Text();
     const exchange::Format format = exchange::DetectFormat(text);
     if (format == exchange::Format::DataFile ||
         (format == exchange::Format::Unknown && IsEncryptedFileName(name))) {

@@ -233,12 +233,20 @@ TEST_F(Exchange, BadInputNamesItsLineAndPositionAndImportsNothing) {
          "format \"JSON\" (not \"JSON (Encrypted)\") and import that file."},
         {"{\"folders\": []}", exchange::UnknownFormatMessage("f")},
         {"<KeePassFile><Root>\n <Group></Root></KeePassFile>",
-         "In f (line 2 pos 15): Unmatching element end tag"},
-        {"<KeePassFile>&#233;<Root>\n <Group></Root></KeePassFile>",
-         "In f (line 2 pos 15): Unmatching element end tag"},
-        {"<KeePassFile><Root><Group><Entry><String><Key>Password</Key>"
+         "In f (line 2 pos 9): the end tag \"Root\" does not match the element \"Group\""},
+        {"<KeePassFile><Root>\n <Group><Name>a &nbsp; b</Name>",
+         "In f (line 2 pos 17): a reference to an unknown entity"},
+        {"<KeePassFile><Root><Group><Name>R&D</Name>",
+         "In f (line 1 pos 34): \"&\" that starts no reference (write it \"&amp;\")"},
+        {"<KeePassFile><Root><Group><Name>&#1;</Name>",
+         "In f (line 1 pos 33): a reference to no character XML allows"},
+        {"<KeePassFile>\n<Root>\n", "In f (line 3 pos 1): the text ends inside the element \"Root\""},
+        {"<KeePassFile/>\n<KeePassFile/>", "In f (line 2 pos 1): a second document element"},
+        {"<KeePassFile><!-- no end", "In f (line 1 pos 14): the comment that starts here is not closed"},
+        {"<KeePassFile a=1/>", "In f (line 1 pos 16): the attribute value must be in quotes"},
+        {"<KeePassFile><Root><Group><Entry><String><Key>Password</Key>\n"
          "<Value Protected=\"True\">AAAA</Value></String></Entry></Group></Root></KeePassFile>",
-         "In f: the value of \"Password\" is enciphered (Protected=\"True\"), as only inside a "
+         "In f (line 2 pos 1): the value is enciphered (Protected=\"True\"), as only inside a "
          "KeePass database file. Export the database as XML from KeePass or KeePassXC and "
          "import that file."},
         {"<?xml version=\"1.0\"?>\n<CorvaneData/>", exchange::UnknownFormatMessage("f")},

@@ -133,15 +133,13 @@ std::unique_ptr<TXMLDocument> ReadData(const std::string& name, const Secret& pa
 
 // The pages of a peer's file or of a plain data file.
 exchange::Imported ReadSource(const std::string& name) {
-    TMemoryStream content;
+    std::unique_ptr<exchange::FileContent> content;
     try {
-        TFileStream file(name, FileMode::OpenRead);
-        content.SetSize(file.Size());
-        file.ReadBuffer(content.Memory(), content.Size());
+        content = std::make_unique<exchange::FileContent>(name);
     } catch (const std::exception& error) {
         Fail(kFailed, error.what());
     }
-    const std::string_view text(content.Memory(), std::size_t(content.Size()));
+    const std::string_view text = content->Text();
     const exchange::Format format = exchange::DetectFormat(text);
     if (format == exchange::Format::DataFile) {
         exchange::Imported imported;
