@@ -112,9 +112,8 @@ void ExportOtherFormat(std::string name, ExportChoice format) {
         name += format == ExportChoice::Csv ? ".csv" : ".xml";
     }
     if (WinMessageBox(HWND_DESKTOP, NULLHANDLE,
-                      ("Every password will be written in clear text to " + name +
-                       ", where anyone who can read the file can read them. Delete the file "
-                       "once it has been imported. Export?")
+                      (name + " will hold every password in clear text, readable by anyone who "
+                              "can read the file. Delete it once it has been imported. Export?")
                           .c_str(),
                       kWarningTitle, 0, MB_OKCANCEL | MB_WARNING) != MBID_OK) {
         return;

@@ -90,9 +90,9 @@ TEST_F(AppTest, ExportToAPeersFormatWarnsFirstAndWritesAnOwnerOnlyFile) {
     pmtest::AnswerMessageBox(MBID_CANCEL, &warning);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
     EXPECT_EQ(warning.title, "Warning Message");
-    EXPECT_EQ(warning.text, "Every password will be written in clear text to " + dir / "out.csv" +
-                                ", where anyone who can read the file can read them. Delete the "
-                                "file once it has been imported. Export?");
+    EXPECT_EQ(warning.text, dir / "out.csv" + " will hold every password in clear text, readable "
+                                              "by anyone who can read the file. Delete it once it "
+                                              "has been imported. Export?");
     EXPECT_FALSE(FileExists(dir / "out.csv"));
 
     pmtest::AnswerFileDialog(dir / "out", kCsvExport);
