@@ -196,7 +196,7 @@ Imported ImportText(std::string_view content, const std::string& name) {
     return result;
 }
 
-FileContent::FileContent(const std::string& name) {
+FileBytes::FileBytes(const std::string& name) {
     TFileStream file(name, FileMode::OpenRead);
     size_ = std::size_t(file.Size());
     // Not zeroed first: the read fills every byte.
@@ -204,12 +204,12 @@ FileContent::FileContent(const std::string& name) {
     file.ReadBuffer(bytes_.get(), std::int64_t(size_));
 }
 
-FileContent::~FileContent() {
+FileBytes::~FileBytes() {
     SecureWipe(bytes_.get(), size_);
 }
 
 Imported ImportFile(const std::string& name) {
-    const FileContent content(name);
+    const FileBytes content(name);
     return ImportText(content.Text(), name);
 }
 

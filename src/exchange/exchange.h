@@ -65,12 +65,12 @@ struct Imported {
 
 // A whole file's bytes, wiped when they go: a peer's export holds passwords in the clear.
 // Raises the stream's errors (EFOpenError...) when the file cannot be read.
-class FileContent {
+class FileBytes {
 public:
-    explicit FileContent(const std::string& name);
-    ~FileContent();
-    FileContent(const FileContent&) = delete;
-    FileContent& operator=(const FileContent&) = delete;
+    explicit FileBytes(const std::string& name);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
     std::string_view Text() const { return {bytes_.get(), size_}; }
 
 private:

@@ -51,6 +51,15 @@ bool ChooseWithTypes(std::string& name, HWND owner, PSZ* types, const char*& typ
     return dialog.lReturn == DID_OK && !file.empty() && file.find('*') == std::string::npos;
 }
 
+// An enciphered data file in the strong envelope, whatever its name.
+bool IsStrongFile(const std::string& name) {
+    try {
+        return ProbeDataFile(name) == FileContent::Strong;
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool ChooseImportFileName(std::string& name, HWND owner) {
@@ -59,16 +68,16 @@ bool ChooseImportFileName(std::string& name, HWND owner) {
 }
 
 bool ImportOtherFormat(const std::string& name) {
-    std::unique_ptr<exchange::FileContent> content;
+    std::unique_ptr<exchange::FileBytes> content;
     try {
-        content = std::make_unique<exchange::FileContent>(name);
+        content = std::make_unique<exchange::FileBytes>(name);
     } catch (const std::exception&) {
         return false; // Import itself tells that the file cannot be read
     }
     const std::string_view text = content->Text();
     const exchange::Format format = exchange::DetectFormat(text);
     if (format == exchange::Format::DataFile ||
-        (format == exchange::Format::Unknown && IsEncryptedFileName(name))) {
+        (format == exchange::Format::Unknown && (IsEncryptedFileName(name) || IsStrongFile(name)))) {
         return false;
     }
     exchange::Imported imported;

@@ -50,7 +50,8 @@ protected:
 };
 
 TEST_F(CliExchange, ImportMakesANewDataFileOrAddsToAnExistingOneThroughTheBackups) {
-    const ProgramRun made = Cli({"import", "peer.csv", "new.crp", "--passphrase-file", "pass"});
+    const ProgramRun made = Cli({"import", "peer.csv", "new.crp", "--passphrase-file", "pass",
+                                 "--kdf-passes=1", "--kdf-memory=8192"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "Imported 2 records in 2 pages from the CSV file. 1 field without a "
                         "column of their own (such as TOTP, custom fields, tags, attachments or "
@@ -61,6 +62,13 @@ TEST_F(CliExchange, ImportMakesANewDataFileOrAddsToAnExistingOneThroughTheBackup
     const ProgramRun text = Cli({"cat", "new.crp", "--passphrase-file", "pass"});
     EXPECT_EQ(XmllintErrors(text.out), "");
     EXPECT_EQ(ModeOf(dir / "new.crp") & 0777, 0600u);
+    // Into the encrypted file again: it keeps its form and key, and gains the pages.
+    const std::string form = Cli({"info", "new.crp"}).out;
+    EXPECT_NE(form.find("t=1 m=8192 KiB"), std::string::npos) << form;
+    ASSERT_EQ(Cli({"import", "peer.csv", "new.crp", "--passphrase-file", "pass"}).status, 0);
+    EXPECT_EQ(Cli({"info", "new.crp"}).out, form);
+    EXPECT_EQ(Cli({"check", "new.crp", "--passphrase-file", "pass"}).out,
+              "ok: 4 pages, 4 records\n");
 
     WriteBytes(dir / "keys.xml", kExisting);
     const ProgramRun added = Cli({"import", "peer.csv", "keys.xml"});
@@ -127,7 +135,10 @@ TEST_F(CliExchange, ExportWritesThePeersFormatOwnerOnlyAndWarnsOfTheClearText) {
     EXPECT_EQ(ModeOf(dir / "out.csv") & 0777, 0600u);
 
     // From an encrypted file, over an existing one.
-    ASSERT_EQ(Cli({"convert", "keys.xml", "keys.crp", "--new-passphrase-file", "pass"}).status, 0);
+    ASSERT_EQ(Cli({"convert", "keys.xml", "keys.crp", "--new-passphrase-file", "pass",
+                   "--kdf-passes=1", "--kdf-memory=8192"})
+                  .status,
+              0);
     WriteBytes(dir / "out.xml", "old", 0644);
     const ProgramRun xml = Cli({"export", "keys.crp", "out.xml", "--format=keepass-xml",
                                 "--passphrase-file", "pass"});
@@ -152,6 +163,8 @@ TEST_F(CliExchange, WrongUsageExitsWithTwoAndTheUsage) {
         {"export", "x.xml", "y.csv", "--generations", "4"},
         {"export", "x.xml", "y.csv", "--format"},
         {"import", "peer.csv", "x.crp"}, // no pass phrase and no terminal to ask on
+        {"import", "peer.csv", "x.xml", "--legacy"},
+        {"import", "peer.csv", "x.crp", "--kdf-passes", "0", "--passphrase-file", "pass"},
     };
     for (const auto& args : cases) {
         const ProgramRun run = Cli(args);

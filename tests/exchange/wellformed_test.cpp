@@ -4,6 +4,7 @@
 #include "base/dates.h"
 #include "base/stream.h"
 #include "crypto/envelope.h"
+#include "crypto/strong.h"
 #include "document/datafile.h"
 #include "document/schema.h"
 #include "exchange_test_util.h"
@@ -60,6 +61,7 @@ protected:
     void SetUp() override {
         SetShortDateFormat("yyyy/mm/dd");
         CreateEnvelopeCipher();
+        NewKeySettings = KdfSettings{1, kMinKdfMemoryKiB, 1}; // cheap keys: this is no attack
     }
     ScratchFolder dir;
 };
@@ -75,17 +77,22 @@ TEST_F(WellFormed, EveryDataFileWeWritePlainOrDecipheredPassesXmllint) {
         ReadOutcome outcome = ReadOutcome::NotXmlText;
         EXPECT_EQ(TextsOf(ReadDataFile(dir / "plain.xml", false, "", outcome).get()), expected);
 
-        SaveOptions encrypted;
-        encrypted.encrypted = true;
-        encrypted.passPhrase = "phrase";
-        ASSERT_TRUE(SaveDataFile(tree.get(), dir / "secret.crp", encrypted).Saved());
-        TMemoryStream deciphered;
-        DecryptEnvelope(std::make_unique<TFileStream>(dir / "secret.crp", FileMode::OpenRead),
-                        deciphered, "phrase", EnvelopeCipher());
-        EXPECT_EQ(XmllintErrors(std::string(deciphered.Memory(), std::size_t(deciphered.Size()))),
-                  "");
-        EXPECT_EQ(TextsOf(ReadDataFile(dir / "secret.crp", true, "phrase", outcome).get()),
-                  expected);
+        for (const bool legacy : {false, true}) {
+            SaveOptions encrypted;
+            encrypted.encrypted = true;
+            encrypted.legacyEnvelope = legacy;
+            encrypted.passPhrase = "phrase";
+            ASSERT_TRUE(SaveDataFile(tree.get(), dir / "secret.crp", encrypted).Saved());
+            TMemoryStream deciphered;
+            ASSERT_EQ(ReadDataFileText(dir / "secret.crp", true, "phrase", deciphered),
+                      ReadOutcome::Loaded);
+            EXPECT_EQ(
+                XmllintErrors(std::string(deciphered.Memory(), std::size_t(deciphered.Size()))),
+                "")
+                << (legacy ? "legacy" : "strong");
+            EXPECT_EQ(TextsOf(ReadDataFile(dir / "secret.crp", true, "phrase", outcome).get()),
+                      expected);
+        }
     }
 }
 

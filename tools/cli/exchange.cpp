@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/wipe.h"
 #include "document/datafile.h"
+#include "crypto/strong.h"
 #include "document/schema.h"
 #include "exchange/exchange.h"
 #include "os/files.h"
@@ -35,6 +36,7 @@ struct Arguments {
     std::string command;
     std::vector<std::string> files;
     std::map<std::string, std::string> options;
+    bool legacy = false;
 };
 
 Arguments Parse(int argc, char** argv) {
@@ -56,10 +58,19 @@ Arguments Parse(int argc, char** argv) {
             hasValue = true;
         }
         const bool known = name == "passphrase-file" ||
-                           (import && (name == "generations" || name == "backup-dir")) ||
+                           (import && (name == "generations" || name == "backup-dir" ||
+                                       name == "legacy" || name == "kdf-passes" ||
+                                       name == "kdf-memory")) ||
                            (!import && name == "format");
         if (!known) {
             Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
+        }
+        if (name == "legacy") {
+            if (hasValue) {
+                Fail(kUsage, "--legacy takes no value");
+            }
+            args.legacy = true;
+            continue;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
@@ -112,18 +123,27 @@ std::string PassPhrase(const Arguments& args, const std::string& file, bool isNe
     }
 }
 
+// Whether the file is read with a pass phrase: a strong envelope, whatever its name, or a
+// ".crp" file that is not XML. One that cannot be read is left to the read to report.
+bool ReadsEncrypted(const std::string& name) {
+    try {
+        const FileContent content = ProbeDataFile(name);
+        return content == FileContent::Strong ||
+               (content == FileContent::Other && IsEncryptedFileName(name));
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
 // The data file's tree, or the reason it is none.
-std::unique_ptr<TXMLDocument> ReadData(const std::string& name, const Secret& passPhrase) {
-    const bool encrypted = IsEncryptedFileName(name);
+std::unique_ptr<TXMLDocument> ReadData(const std::string& name, const Secret& passPhrase,
+                                       ReadDetails* details = nullptr) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
     std::unique_ptr<TXMLDocument> tree;
     try {
-        tree = ReadDataFile(name, encrypted, passPhrase.Text(), outcome);
+        tree = ReadDataFile(name, ReadsEncrypted(name), passPhrase.Text(), outcome, details);
     } catch (const std::exception& error) {
         Fail(kFailed, error.what());
-    }
-    if (outcome == ReadOutcome::NotXmlText && encrypted) {
-        Fail(kFailed, name + ": wrong pass phrase or not an encrypted data file");
     }
     if (outcome != ReadOutcome::Loaded) {
         Fail(kFailed, name + " is not a data file");
@@ -131,11 +151,26 @@ std::unique_ptr<TXMLDocument> ReadData(const std::string& name, const Secret& pa
     return tree;
 }
 
+std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,
+                           std::uint32_t high, std::uint32_t otherwise, bool& given) {
+    const std::string text = Option(args, name);
+    if (text.empty()) {
+        return otherwise;
+    }
+    given = true;
+    std::int32_t value = 0;
+    if (!TryStrToInt(text, value) || value < std::int64_t(low) || value > std::int64_t(high)) {
+        Fail(kUsage, "--" + name + " takes a number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    }
+    return std::uint32_t(value);
+}
+
 // The pages of a peer's file or of a plain data file.
 exchange::Imported ReadSource(const std::string& name) {
-    std::unique_ptr<exchange::FileContent> content;
+    std::unique_ptr<exchange::FileBytes> content;
     try {
-        content = std::make_unique<exchange::FileContent>(name);
+        content = std::make_unique<exchange::FileBytes>(name);
     } catch (const std::exception& error) {
         Fail(kFailed, error.what());
     }
@@ -152,7 +187,7 @@ exchange::Imported ReadSource(const std::string& name) {
         }
         return imported;
     }
-    if (format == exchange::Format::Unknown && IsEncryptedFileName(name)) {
+    if (format == exchange::Format::Unknown && ReadsEncrypted(name)) {
         Fail(kFailed, name + " is an encrypted data file; import reads the files of other "
                              "password keepers and plain data files (convert it to a plain "
                              "one first)");
@@ -194,21 +229,45 @@ int Import(const Arguments& args) {
         options.backups.useFolder = true;
         options.backups.folder = Option(args, "backup-dir");
     }
-    exchange::Imported imported = ReadSource(source);
-    options.encrypted = IsEncryptedFileName(target);
-    std::unique_ptr<TXMLDocument> tree;
-    // An existing data file keeps its pages and takes the imported ones after them.
+    bool kdfGiven = false;
+    KdfSettings kdf = NewKeySettings;
+    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
+    kdf.memoryKiB =
+        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, kdfGiven);
+    // An existing data file keeps its pages, its form and its key, and takes the imported
+    // pages after its own.
     const bool exists = FileExists(target);
+    if (exists && (kdfGiven || args.legacy)) {
+        Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory choose the form of a new DEST; " +
+                         target + " keeps its own");
+    }
+    options.encrypted = exists ? ReadsEncrypted(target) : IsEncryptedFileName(target);
+    if (!options.encrypted && (kdfGiven || args.legacy)) {
+        Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory need a DEST whose name ends in .crp");
+    }
+    exchange::Imported imported = ReadSource(source);
     const Secret passPhrase(options.encrypted ? PassPhrase(args, target, !exists) : std::string());
     if (options.encrypted && passPhrase.Text().empty()) {
         Fail(kFailed, "an empty pass phrase cannot encipher " + target);
     }
+    std::unique_ptr<TXMLDocument> tree;
     if (exists) {
-        tree = ReadData(target, passPhrase);
+        ReadDetails read;
+        tree = ReadData(target, passPhrase, &read);
+        options.legacyEnvelope = read.form == DataForm::Legacy;
+        options.key = read.key;
         AppendPages(tree.get(), imported.tree.get());
     } else {
         tree = std::move(imported.tree);
         AppendDocumentLockState(DataRoot(tree.get()), LockNormal);
+        options.legacyEnvelope = args.legacy;
+        if (options.encrypted && !args.legacy) {
+            try {
+                options.key = StrongKey::Draw(passPhrase.Text(), kdf);
+            } catch (const std::exception& error) {
+                Fail(kFailed, error.what());
+            }
+        }
     }
     options.passPhrase = passPhrase.Text();
     DeclareEncoding(tree.get());
@@ -232,8 +291,8 @@ int Export(const Arguments& args) {
     if (format != "csv" && format != "keepass-xml") {
         Fail(kUsage, "--format takes csv or keepass-xml");
     }
-    const Secret passPhrase(IsEncryptedFileName(source) ? PassPhrase(args, source, false)
-                                                        : std::string());
+    const Secret passPhrase(ReadsEncrypted(source) ? PassPhrase(args, source, false)
+                                                   : std::string());
     const auto tree = ReadData(source, passPhrase);
     try {
         exchange::ExportFile(tree.get(), target,
