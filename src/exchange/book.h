@@ -113,6 +113,10 @@ void AssignFromUtf8(std::string& out, std::string_view text);
 std::string ToUtf8(std::string_view text);
 // Whether the bytes are UTF-8 throughout.
 bool IsUtf8(std::string_view text) noexcept;
+// The length of the UTF-8 sequence the text starts with; 0 when it starts with none.
+std::size_t Utf8SequenceLength(std::string_view text) noexcept;
+// Whether texts of the process pass to and from UTF-8 as they are.
+bool TextPassesAsUtf8();
 // The text as UTF-8: itself when it is, else its conversion, kept in `scratch`.
 std::string_view Utf8View(std::string_view text, std::string& scratch);
 // Line ends as line feeds: CR LF and a lone CR become LF.

@@ -402,34 +402,60 @@ private:
 
 // --- writing ----------------------------------------------------------------------------
 
-// The bytes that element content cannot hold as they are: the markup characters, and the
-// control characters XML does not allow (all but tab and line feed).
-struct ContentSpecials {
-    bool special[256] = {};
-    constexpr ContentSpecials() {
+// What each byte asks of element content: nothing (0), an escape or to be left out (1, the
+// markup characters and the control characters XML does not allow), or a look at the UTF-8
+// sequence it starts (2).
+struct ContentClasses {
+    std::uint8_t of[256] = {};
+    constexpr ContentClasses() {
         for (int c = 0; c < 0x20; ++c) {
-            special[c] = c != '\t' && c != '\n';
+            of[c] = c != '\t' && c != '\n';
         }
-        special[int('&')] = special[int('<')] = special[int('>')] = true;
+        of[int('&')] = of[int('<')] = of[int('>')] = 1;
+        for (int c = 0x80; c < 0x100; ++c) {
+            of[c] = 2;
+        }
     }
 };
-constexpr ContentSpecials kContentSpecials;
+constexpr ContentClasses kContent;
 
 // Text for element content, as UTF-8: the markup characters escaped, the characters XML
-// does not allow left out.
-void PutEscaped(TextOut& out, std::string_view text, std::string& scratch) {
-    const std::string_view utf8 = Utf8View(text, scratch);
+// does not allow left out. One pass over text that is UTF-8 already (in a UTF-8 process, all
+// but damaged texts); from the first byte that is not, the rest is converted first.
+// `converted` says the text is UTF-8 (and `scratch` holds it).
+void PutEscaped(TextOut& out, std::string_view text, std::string& scratch,
+                bool converted = false) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t run = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (!kContentSpecials.special[c]) {
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t what = kContent.of[s[i]];
+        if (what == 0) {
+            ++i;
             continue;
         }
-        out.Put(utf8.substr(run, i - run));
+        if (what == 2) {
+            if (converted) {
+                ++i;
+                continue;
+            }
+            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0 || !TextPassesAsUtf8()) {
+                out.Put(text.substr(run, i - run));
+                WipeText(scratch);
+                scratch = ToUtf8(text.substr(i));
+                PutEscaped(out, scratch, scratch, true);
+                return;
+            }
+            i += length;
+            continue;
+        }
+        out.Put(text.substr(run, i - run));
+        const char c = text[i];
         out.Put(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "");
-        run = i + 1;
+        run = ++i;
     }
-    out.Put(utf8.substr(run));
+    out.Put(text.substr(run));
 }
 
 // A group of the export: the pages whose names make its path, and its subgroups.

@@ -233,6 +233,14 @@ bool PassesAsUtf8() {
 
 } // namespace
 
+bool TextPassesAsUtf8() {
+    return PassesAsUtf8();
+}
+
+std::size_t Utf8SequenceLength(std::string_view text) noexcept {
+    return text.empty() ? 0 : Utf8Length(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 std::string FromUtf8(std::string_view text) {
     std::string out;
     AssignFromUtf8(out, text);
