@@ -111,6 +111,8 @@ void WriteKeePassXml(const TXMLDocument* tree, TStream& out);
 std::string FromUtf8(std::string_view text);
 void AssignFromUtf8(std::string& out, std::string_view text);
 std::string ToUtf8(std::string_view text);
+// Appends the UTF-8 sequence of the code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, std::uint32_t c);
 // Whether the bytes are UTF-8 throughout.
 bool IsUtf8(std::string_view text) noexcept;
 // The length of the UTF-8 sequence the text starts with; 0 when it starts with none.

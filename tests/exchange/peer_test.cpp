@@ -103,16 +103,19 @@ TEST_F(Peer, ADatabaseMadeByThePeerComesInWithEveryFieldFromItsXmlAndItsCsv) {
               "Imported 4 records in 4 pages from the KeePass 2 XML file. 2 fields without a "
               "column of their own (such as TOTP, custom fields, tags, attachments or history) "
               "went into the records' memos as \"name: value\" lines.\n");
+    // What the entries made with "add" have, through either export.
+    const std::string added =
+        "[Imported|]\n"
+        "  Top|root-user|T0p!|https://top.example|----|first line\nsecond line|today|"
+        "today|off\n"
+        "[Mail/Work|]\n"
+        "  Bo\xC3\xAEte \xE6\x97\xA5\xE6\x9C\xAC|\xC3\xA9lise|s\xC3\xA9<cr&t\"', x|"
+        "https://mail.example/?a=1&b=2|----|Ligne 1\nLigne 2 \xC2\xAB\xC3\xBC\xC2\xBB|"
+        "today|today|off\n"
+        "[Bank|]\n"
+        "  Card|me|1234|----|----|----|today|today|off\n";
     EXPECT_EQ(DumpOf("from-xml.xml"),
-              "[Imported|]\n"
-              "  Top|root-user|T0p!|https://top.example|----|first line\nsecond line|today|"
-              "today|off\n"
-              "[Mail/Work|]\n"
-              "  Bo\xC3\xAEte \xE6\x97\xA5\xE6\x9C\xAC|\xC3\xA9lise|s\xC3\xA9<cr&t\"', x|"
-              "https://mail.example/?a=1&b=2|----|Ligne 1\nLigne 2 \xC2\xAB\xC3\xBC\xC2\xBB|"
-              "today|today|off\n"
-              "[Bank|]\n"
-              "  Card|me|1234|----|----|----|today|today|off\n"
+              added +
               "[Expiring|Soon gone]\n"
               "  Licence|----|k3y|----|----|Tags: work\nPIN: 9876|2025/03/01|2027/06/30|on\n");
 
@@ -120,15 +123,7 @@ TEST_F(Peer, ADatabaseMadeByThePeerComesInWithEveryFieldFromItsXmlAndItsCsv) {
     const ProgramRun fromCsv = Cli({"import", "peer-export.csv", "from-csv.xml"});
     ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
     EXPECT_EQ(DumpOf("from-csv.xml"),
-              "[Imported|]\n"
-              "  Top|root-user|T0p!|https://top.example|----|first line\nsecond line|today|"
-              "today|off\n"
-              "[Mail/Work|]\n"
-              "  Bo\xC3\xAEte \xE6\x97\xA5\xE6\x9C\xAC|\xC3\xA9lise|s\xC3\xA9<cr&t\"', x|"
-              "https://mail.example/?a=1&b=2|----|Ligne 1\nLigne 2 \xC2\xAB\xC3\xBC\xC2\xBB|"
-              "today|today|off\n"
-              "[Bank|]\n"
-              "  Card|me|1234|----|----|----|today|today|off\n"
+              added +
               "[Expiring|]\n"
               "  Licence|----|k3y|----|----|----|2025/03/01|today|off\n");
 }
