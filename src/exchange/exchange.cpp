@@ -162,10 +162,10 @@ std::string DescribeImport(const ImportSummary& summary) {
                FormatName(summary.format) + " file.";
     }
     if (summary.memoFields != 0) {
-        text += " " + Counted(summary.memoFields, "field", "fields") +
-                " without a column of their own (such as TOTP, custom fields, tags, "
-                "attachments or history) went into the records' memos as \"name: value\" "
-                "lines.";
+        text += " " + Counted(summary.memoFields, "field", "fields") + " without a column of " +
+                (summary.memoFields == 1 ? "its" : "their") +
+                " own (such as TOTP, custom fields, tags, attachments or history) went into the "
+                "records' memos as \"name: value\" lines.";
     }
     if (summary.leftOut != 0) {
         text += " " + Counted(summary.leftOut, "record", "records") +

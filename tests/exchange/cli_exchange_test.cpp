@@ -54,7 +54,7 @@ TEST_F(CliExchange, ImportMakesANewDataFileOrAddsToAnExistingOneThroughTheBackup
                                  "--kdf-passes=1", "--kdf-memory=8192"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "Imported 2 records in 2 pages from the CSV file. 1 field without a "
-                        "column of their own (such as TOTP, custom fields, tags, attachments or "
+                        "column of its own (such as TOTP, custom fields, tags, attachments or "
                         "history) went into the records' memos as \"name: value\" lines.\n");
     EXPECT_EQ(DumpOf("new.crp", "pass phrase"),
               "[Mail|]\n  Box|al|p<w|----|----|----|2025/01/02|today|off\n"

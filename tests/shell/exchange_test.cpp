@@ -38,7 +38,7 @@ TEST_F(AppTest, ImportOfAPeersFileAddsItsPagesAndSaysWhatCameIn) {
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
     EXPECT_EQ(seen.title, "Import");
     EXPECT_EQ(seen.text, "Imported 2 records in 2 pages from the CSV file. 1 field without a "
-                         "column of their own (such as TOTP, custom fields, tags, attachments or "
+                         "column of its own (such as TOTP, custom fields, tags, attachments or "
                          "history) went into the records' memos as \"name: value\" lines.");
     ASSERT_EQ(PageCount(), 4u);
     EXPECT_EQ(Descriptions(Container(2)), Strings{"Forum"});
