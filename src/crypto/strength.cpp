@@ -82,6 +82,10 @@ double WordPatternBits(std::string_view password, const CommonWords& words) {
         // The fewest words that make up the run (a word list has no one-letter words, so the
         // search over lengths from Shortest to Longest is short).
         const std::size_t n = lower.size();
+        if (n < words.Shortest()) {
+            SecureWipe(lower.data(), lower.size());
+            return kNotWords;
+        }
         std::vector<int> fewest(n + 1, -1);
         fewest[0] = 0;
         for (std::size_t from = 0; from < n; ++from) {
