@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+int ExpiryWarningDays = kDefaultExpiryWarningDays;
+
 std::string ExpiryWarningText(std::span<const ExpiringRecord> records, int days, TDateTime now) {
     if (days <= 0) {
         return {};

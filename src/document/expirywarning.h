@@ -19,6 +19,8 @@ struct ExpiringRecord {
 // The default of the setting; 0 turns the warning off.
 inline constexpr int kDefaultExpiryWarningDays = 7;
 inline constexpr int kMaxExpiryWarningDays = 365;
+// The application-wide setting (the settings file and dialog), 0 to kMaxExpiryWarningDays.
+extern int ExpiryWarningDays;
 
 // The message, or the empty text when no record is due or `days` is 0:
 //   "3 records expire within 7 days:\nOld card (2026/12/30, expired)\nBank (2027/01/02)\n..."

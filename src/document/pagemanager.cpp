@@ -195,6 +195,9 @@ bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLa
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();
+    if (fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return true;
 }
 
