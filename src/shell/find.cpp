@@ -20,8 +20,15 @@ constexpr PCSZ kBarClass = "Corvane.FindBar";
 // The field's tint while nothing matches.
 constexpr LONG kNoMatchColour = 0xFFC8C8;
 
+bool Shown(const ContainerRecord* r) {
+    return (r->core.flRecordAttr & CRA_FILTERED) == 0;
+}
+
 struct FindState {
     HWND bar = NULLHANDLE;
+    // Each page's selected record as the bar opened, given back at Escape to a page that has
+    // none then (a record selected while finding stays).
+    std::vector<std::pair<ContainerClass*, ContainerRecord*>> selections;
     // The text applied to the pages, or null while the field is empty. Pages point to it.
     std::unique_ptr<FoldedFinder> finder;
     bool noMatch = false;
@@ -37,7 +44,7 @@ HWND Field() {
 }
 
 bool BarExists() {
-    return State().bar != NULLHANDLE && WinIsWindow(NULLHANDLE, State().bar);
+    return State().bar != NULLHANDLE && WinIsWindow(Application().hab, State().bar);
 }
 
 void SetTabText(const ContainerClass& page, const std::string& text) {
@@ -199,10 +206,6 @@ struct Match {
     ContainerRecord* record = nullptr;
 };
 
-bool Shown(const ContainerRecord* r) {
-    return (r->core.flRecordAttr & CRA_FILTERED) == 0;
-}
-
 Match NextMatch(bool backwards) {
     CvPageManegerClass& pm = PageManager();
     const std::size_t n = pm.PageCount();
@@ -250,10 +253,43 @@ void TurnAndSelect(ContainerClass* page, ContainerRecord* record) {
                MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
 }
 
+// The selections as they are when the bar opens.
+void KeepSelections() {
+    FindState& s = State();
+    s.selections.clear();
+    CvPageManegerClass& pm = PageManager();
+    for (std::size_t i = 0; i < pm.PageCount(); ++i) {
+        ContainerClass* page = pm.Page(i);
+        if (ContainerRecord* r = page->SelectedRecord()) {
+            s.selections.emplace_back(page, r);
+        }
+    }
+}
+
+// Pages without a selection get theirs back, when page and record are still there.
+void RestoreSelections() {
+    FindState& s = State();
+    CvPageManegerClass& pm = PageManager();
+    for (const auto& [page, record] : s.selections) {
+        if (pm.IndexOf(page) < 0 || page->SelectedRecord() != nullptr) {
+            continue;
+        }
+        const std::vector<ContainerRecord*> records = page->Records();
+        if (std::find(records.begin(), records.end(), record) != records.end() && Shown(record)) {
+            WinSendMsg(page->ContainerWindow(), CM_SETRECORDEMPHASIS, MPFROMP(&record->core),
+                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+        }
+    }
+    s.selections.clear();
+}
+
 } // namespace
 
 void ShowFindBar() {
     FindState& s = State();
+    if (!FindBarShown()) {
+        KeepSelections();
+    }
     if (!BarExists()) {
         s.bar = CreateBar();
         if (s.bar == NULLHANDLE) {
@@ -293,6 +329,7 @@ void CloseFindBar() {
     WinSetWindowText(Field(), ""); // empties the narrowing through EN_CHANGE
     ClearFind();
     SetStatus("", false);
+    RestoreSelections();
     CvPageManegerClass& pm = PageManager();
     WinSendMsg(pm.NotebookWindow(), BKM_SETFOOTERWINDOW, MPVOID, MPVOID);
     if (ContainerClass* page = pm.ShownPage()) {
@@ -327,4 +364,5 @@ void ReleaseFind() {
     s.finder.reset();
     s.bar = NULLHANDLE;
     s.noMatch = false;
+    s.selections.clear();
 }
