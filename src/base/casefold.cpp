@@ -84,6 +84,17 @@ const FoldEntry* Lookup(std::uint32_t code) {
     return it != end && it->code == code ? it : nullptr;
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// A-Z to a-z in eight bytes below 0x80 at once: a byte's top bit, after adding, tells whether
+// it is at least 'A' and whether it is above 'Z' (no sum carries into the next byte).
+std::uint64_t FoldAsciiWord(std::uint64_t w) {
+    const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full;   // 0x80 - 'A'
+    const std::uint64_t aboveZ = w + 0x2525252525252525ull;     // 0x80 - 'Z' - 1
+    const std::uint64_t upper = atLeastA & ~aboveZ & kHighBits;
+    return w | (upper >> 2);
+}
+
 bool HasHighByte(const unsigned char* p, std::size_t size) {
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -173,6 +184,14 @@ bool FoldedFinder::FoundInAscii(const unsigned char* text, std::size_t size) con
     return false;
 }
 
+bool FoldedFinder::FoundInFolded(std::string_view text) const {
+    scratch_.clear();
+    AppendCaseFolded(text, scratch_);
+    const bool found = scratch_.find(folded_) != std::string::npos;
+    SecureWipe(scratch_.data(), scratch_.size());
+    return found;
+}
+
 bool FoldedFinder::FoundIn(std::string_view text) const {
     if (folded_.empty()) {
         return true;
@@ -182,13 +201,63 @@ bool FoldedFinder::FoundIn(std::string_view text) const {
         // An ASCII text folds to ASCII, so it cannot hold a needle that is not.
         return asciiNeedle_ && FoundInAscii(p, text.size());
     }
-    scratch_.clear();
-    AppendCaseFolded(text, scratch_);
-    const bool found = scratch_.find(folded_) != std::string::npos;
-    SecureWipe(scratch_.data(), scratch_.size());
-    return found;
+    return FoundInFolded(text);
 }
 
 bool FoldedFinder::FoundIn(const char* text) const {
-    return FoundIn(text != nullptr ? std::string_view(text) : std::string_view());
+    if (folded_.empty()) {
+        return true;
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    // Eight bytes at a time, folded in a word: the places where the needle's first byte
+    // stands are checked whole; a byte above 0x7F sends the whole text to the folding path.
+    const std::size_t n = std::strlen(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* needle = reinterpret_cast<const unsigned char*>(folded_.data());
+    const std::size_t m = folded_.size();
+    const std::uint64_t first = 0x0101010101010101ull * needle[0];
+    const auto matchesAt = [&](std::size_t at) {
+        if (at + m > n) {
+            return false;
+        }
+        for (std::size_t j = 1; j < m; ++j) {
+            if (kAscii.fold[p[at + j]] != needle[j]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // A match among ASCII bytes is a match in the folded text whatever follows: an ASCII byte
+    // always ends a character, so what precedes folds to a start of the folded whole.
+    if (!asciiNeedle_) {
+        return HasHighByte(p, n) && FoundInFolded(std::string_view(text, n));
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighBits) != 0) {
+            return FoundInFolded(std::string_view(text, n));
+        }
+        const std::uint64_t v = FoldAsciiWord(w) ^ first;
+        // Every byte of v that is zero sets its top bit here (and a few that are not: each
+        // place is checked).
+        for (std::uint64_t places = (v - 0x0101010101010101ull) & ~v & kHighBits; places != 0;
+             places &= places - 1) {
+            if (matchesAt(i + static_cast<std::size_t>(__builtin_ctzll(places) / 8))) {
+                return true;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            return FoundInFolded(std::string_view(text, n));
+        }
+        if (kAscii.fold[p[i]] == needle[0] && matchesAt(i)) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -33,8 +33,9 @@ public:
 
 private:
     bool FoundInAscii(const unsigned char* text, std::size_t size) const;
+    bool FoundInFolded(std::string_view text) const;
 
     std::string folded_;
     bool asciiNeedle_;
-    mutable std::string scratch_;
+    mutable std::string scratch_; // the last text searched, folded; wiped when the finder goes
 };

@@ -22,3 +22,7 @@ BOOL FindFilter(PRECORDCORE record, PVOID state);
 
 // Whether any record of the page would show under the find and the page's expiry filter.
 bool AnyRecordShows(const ContainerClass& page, const FoldedFinder& find);
+// Narrows the page to the find (null: none) with its expiry filter, each record looked at
+// once; CM_FILTER (and the views' relayout) runs only when a record is to show or hide other
+// than it does. Returns how many records show.
+ULONG NarrowPage(ContainerClass& page, const FoldedFinder* find);

@@ -72,7 +72,7 @@ void ClearFind() {
         ContainerClass* page = pm.Page(i);
         if (page->Find() != nullptr) {
             page->SetFind(nullptr);
-            page->ApplyFilter();
+            NarrowPage(*page, nullptr);
             SetTabText(*page, page->Name());
         }
     }
@@ -110,7 +110,7 @@ void Narrow() {
     for (std::size_t i = 0; i < pm.PageCount(); ++i) {
         ContainerClass* page = pm.Page(i);
         page->SetFind(next.get());
-        const ULONG shown = page->ApplyFilter();
+        const ULONG shown = NarrowPage(*page, next.get());
         total += shown;
         SetTabText(*page, page->Name() + " (" + std::to_string(shown) + ")");
     }
