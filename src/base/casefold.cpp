@@ -222,7 +222,7 @@ bool FoldedFinder::FoundIn(const char* text) const {
         if (at + m > n) {
             return false;
         }
-        for (std::size_t j = 1; j < m; ++j) {
+        for (std::size_t j = 0; j < m; ++j) { // the first too: a place may be a false one
             if (kAscii.fold[p[at + j]] != needle[j]) {
                 return false;
             }

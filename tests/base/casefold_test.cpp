@@ -69,6 +69,7 @@ TEST(CaseFold, FinderMatchesFoldedTextsOnEitherPath) {
         {"long needle", "short", false},
         {"end", "the END", true},
         {"\xFF", "x\xFFy", true},    // bytes that are not UTF-8 match themselves
+        {"ss", "\x02srStszun", false}, // "r" after an "s" is no "s" (a word-at-a-time trap)
     };
     for (const Case& c : cases) {
         FoldedFinder find(c.needle);
