@@ -41,11 +41,11 @@ struct Typing {
     const char* after;
 };
 constexpr Typing kTypings[] = {
-    {"sh", "sho"},      // from the shops and the memos that say "shared" to the shops alone
-    {"m", "ma"},        // from nearly every record to the mail ones (a third)
-    {"ban", "bank"},    // a quarter of the records, the same before and after
-    {"acco", "accou"},  // every record, before and after
-    {"ärzt", "ärzte"},  // none: the field turns red, the pages stay as they were
+    {"sh", "sho"},     // from the shops and the memos that say "shared" to the shops alone
+    {"m", "ma"},       // from nearly every record to the mail ones (a third)
+    {"ban", "bank"},   // a quarter of the records, the same before and after
+    {"acco", "accou"}, // every record, before and after
+    {"ärzt", "ärzte"}, // none: the field turns red, the pages stay as they were
 };
 
 struct Files {
@@ -162,12 +162,15 @@ void BM_PasswordCheck(benchmark::State& state) {
     state.counters["findings"] = double(lines);
 }
 
-BENCHMARK(BM_NarrowAfterOneMoreCharacter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_NarrowAfterOneMoreCharacter)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_StdSearchOfFoldedTexts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StdSearchOfFoldedTexts)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FoldedFinderOnRecords)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FoldedFinderOnRecords)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

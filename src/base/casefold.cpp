@@ -89,8 +89,8 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 // A-Z to a-z in eight bytes below 0x80 at once: a byte's top bit, after adding, tells whether
 // it is at least 'A' and whether it is above 'Z' (no sum carries into the next byte).
 std::uint64_t FoldAsciiWord(std::uint64_t w) {
-    const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full;   // 0x80 - 'A'
-    const std::uint64_t aboveZ = w + 0x2525252525252525ull;     // 0x80 - 'Z' - 1
+    const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full; // 0x80 - 'A'
+    const std::uint64_t aboveZ = w + 0x2525252525252525ull;   // 0x80 - 'Z' - 1
     const std::uint64_t upper = atLeastA & ~aboveZ & kHighBits;
     return w | (upper >> 2);
 }
@@ -151,8 +151,8 @@ std::string CaseFolded(std::string_view text) {
 }
 
 FoldedFinder::FoldedFinder(std::string_view text) : folded_(CaseFolded(text)) {
-    asciiNeedle_ = !HasHighByte(reinterpret_cast<const unsigned char*>(folded_.data()),
-                                folded_.size());
+    asciiNeedle_ =
+        !HasHighByte(reinterpret_cast<const unsigned char*>(folded_.data()), folded_.size());
 }
 
 FoldedFinder::~FoldedFinder() {

@@ -8,6 +8,7 @@
 
 namespace casefold_detail {
 
+// clang-format off
 const FoldEntry kFoldTable[] = {
     {0x0041, {0x0061, 0x0000, 0x0000}},
     {0x0042, {0x0062, 0x0000, 0x0000}},
@@ -1540,6 +1541,7 @@ const FoldEntry kFoldTable[] = {
     {0x1E920, {0x1E942, 0x0000, 0x0000}},
     {0x1E921, {0x1E943, 0x0000, 0x0000}},
 };
+// clang-format on
 
 const std::size_t kFoldTableSize = sizeof kFoldTable / sizeof kFoldTable[0];
 

@@ -30,22 +30,17 @@ void Check(HWND dialog, ULONG id, bool on) {
     WinSendDlgItemMsg(dialog, id, BM_SETCHECK, MPFROMSHORT(on ? 1 : 0), MPVOID);
 }
 
-LONG SpinValue(HWND dialog, ULONG id) {
-    LONG value = 0;
-    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
-                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    return value;
-}
-
 PasswordRecipe RecipeOf(HWND dialog) {
     PasswordRecipe r;
-    r.length = SpinValue(dialog, IDC_GENERATOR_LENGTH);
+    r.length = detail::SpinButtonValue(dialog, IDC_GENERATOR_LENGTH);
     r.upper = Checked(dialog, IDC_GENERATOR_UPPER);
     r.lower = Checked(dialog, IDC_GENERATOR_LOWER);
     r.digits = Checked(dialog, IDC_GENERATOR_DIGITS);
     r.symbols = Checked(dialog, IDC_GENERATOR_SYMBOLS);
     r.excludeLookAlikes = Checked(dialog, IDC_GENERATOR_LOOKALIKES);
-    r.words = Checked(dialog, IDC_GENERATOR_PHRASE) ? SpinValue(dialog, IDC_GENERATOR_WORDS) : 0;
+    r.words = Checked(dialog, IDC_GENERATOR_PHRASE)
+                  ? detail::SpinButtonValue(dialog, IDC_GENERATOR_WORDS)
+                  : 0;
     return r;
 }
 
@@ -82,16 +77,16 @@ void Open(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_GENERATOR_RESULT, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit),
                       MPVOID);
     WinSendDlgItemMsg(dialog, IDC_GENERATOR_LENGTH, SPBM_SETLIMITS,
-                      MPFROMLONG(PasswordRecipe::kMaxLength), MPFROMLONG(PasswordRecipe::kMinLength));
+                      MPFROMLONG(PasswordRecipe::kMaxLength),
+                      MPFROMLONG(PasswordRecipe::kMinLength));
     WinSendDlgItemMsg(dialog, IDC_GENERATOR_LENGTH, SPBM_SETCURRENTVALUE,
                       MPFROMLONG(static_cast<ULONG>(g_recipe.length)), MPVOID);
     WinSendDlgItemMsg(dialog, IDC_GENERATOR_WORDS, SPBM_SETLIMITS,
                       MPFROMLONG(PasswordRecipe::kMaxWords), MPFROMLONG(PasswordRecipe::kMinWords));
-    WinSendDlgItemMsg(
-        dialog, IDC_GENERATOR_WORDS, SPBM_SETCURRENTVALUE,
-        MPFROMLONG(static_cast<ULONG>(g_recipe.words > 0 ? g_recipe.words
-                                                         : PasswordRecipe::kDefaultWords)),
-        MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_GENERATOR_WORDS, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(
+                          g_recipe.words > 0 ? g_recipe.words : PasswordRecipe::kDefaultWords)),
+                      MPVOID);
     Check(dialog, IDC_GENERATOR_UPPER, g_recipe.upper);
     Check(dialog, IDC_GENERATOR_LOWER, g_recipe.lower);
     Check(dialog, IDC_GENERATOR_DIGITS, g_recipe.digits);

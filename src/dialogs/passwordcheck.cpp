@@ -17,9 +17,9 @@ namespace {
 constexpr std::size_t kMostLines = 10000;
 
 struct CheckRun {
-    std::vector<ContainerClass*> pages;      // by record
-    std::vector<ContainerRecord*> records;   // by record
-    std::vector<CheckedRecord> checked;      // views of the records' own texts
+    std::vector<ContainerClass*> pages;    // by record
+    std::vector<ContainerRecord*> records; // by record
+    std::vector<CheckedRecord> checked;    // views of the records' own texts
     std::vector<PasswordCheckLine> lines;
     PasswordCheckChoice choice;
 };
@@ -64,9 +64,9 @@ void Open(HWND dialog) {
 
 // The selected line's record becomes the choice and the dialog ends; nothing for no line.
 void GoTo(HWND dialog) {
-    const auto selected = static_cast<SHORT>(SHORT1FROMMR(
-        WinSendDlgItemMsg(dialog, IDC_CHECK_LIST, LM_QUERYSELECTION,
-                          MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
+    const auto selected = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendDlgItemMsg(dialog, IDC_CHECK_LIST, LM_QUERYSELECTION,
+                                       MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
     if (selected < 0 || static_cast<std::size_t>(selected) >= g_run->lines.size() ||
         static_cast<std::size_t>(selected) >= kMostLines) {
         return;

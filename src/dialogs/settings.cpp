@@ -82,10 +82,7 @@ void Confirm(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_QUERYVALUE, MPFROMP(&generations),
                       MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     SettingsGenerations = generations;
-    LONG days = 0;
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_QUERYVALUE, MPFROMP(&days),
-                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    SettingsExpiryDays = days;
+    SettingsExpiryDays = detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
     WinDismissDlg(dialog, 1);
 }

@@ -160,8 +160,8 @@ void Layout(BookBase& b) {
         SWP own{};
         WinQueryWindowPos(b.footer, &own);
         const int h = std::clamp(static_cast<int>(own.cy), 0, std::max(contents.height(), 0));
-        const RECTL r = FromQtRect(height, QRect(contents.left(), contents.bottom() - h + 1,
-                                                 contents.width(), h));
+        const RECTL r = FromQtRect(
+            height, QRect(contents.left(), contents.bottom() - h + 1, contents.width(), h));
         contents.setBottom(contents.bottom() - h);
         WinSetWindowPos(b.footer, HWND_TOP, r.xLeft, r.yBottom, r.xRight - r.xLeft,
                         r.yTop - r.yBottom, SWP_MOVE | SWP_SIZE | SWP_SHOW);

@@ -94,8 +94,8 @@ constexpr DialogItem kSettingsItems[] = {
      24},
     {DID_OK, WC_BUTTON, "OK", kPush, 10, 10, 40, 11},
     {DID_CANCEL, WC_BUTTON, "cancel", kPush, 61, 10, 40, 11},
-    {IDC_SETTINGS_EXPIRYDAYS, WC_SPINBUTTON, "", SPBS_NUMERICONLY | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE,
-     20, 101, 77, 10},
+    {IDC_SETTINGS_EXPIRYDAYS, WC_SPINBUTTON, "",
+     SPBS_NUMERICONLY | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE, 20, 101, 77, 10},
     {IDC_SETTINGS_EXPIRYGROUP, WC_STATIC, "Warn of expiring records (days ahead, 0 = off)", kGroup,
      9, 97, 185, 24},
 };

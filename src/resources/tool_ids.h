@@ -6,11 +6,11 @@
 // their controls and the find bar (5200 to 5299).
 
 // Commands.
-constexpr USHORT CMD_FIND = 5201;              // Page > Find, Ctrl+F
-constexpr USHORT CMD_FIND_NEXT = 5202;         // F3
-constexpr USHORT CMD_FIND_PREVIOUS = 5203;     // Shift+F3
-constexpr USHORT CMD_EXPIRY_WARNING = 5204;    // posted when a file has been opened
-constexpr USHORT CMD_CHECK_PASSWORDS = 5205;   // Option > Check passwords
+constexpr USHORT CMD_FIND = 5201;            // Page > Find, Ctrl+F
+constexpr USHORT CMD_FIND_NEXT = 5202;       // F3
+constexpr USHORT CMD_FIND_PREVIOUS = 5203;   // Shift+F3
+constexpr USHORT CMD_EXPIRY_WARNING = 5204;  // posted when a file has been opened
+constexpr USHORT CMD_CHECK_PASSWORDS = 5205; // Option > Check passwords
 
 // The record dialog's "Generate..." button, beside the password field.
 constexpr ULONG IDC_RECORD_GENERATE = 5206;

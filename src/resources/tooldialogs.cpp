@@ -31,15 +31,9 @@ constexpr DialogItem kGeneratorItems[] = {
     {DID_OK, WC_BUTTON, "OK", kPush, 8, 8, 40, 13},
     {DID_CANCEL, WC_BUTTON, "Cancel", kPush, 56, 8, 40, 13},
 };
-constexpr DialogTemplate kGeneratorDialog = {IDD_GENERATOR,
-                                             "Generate Password",
-                                             0,
-                                             FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
-                                             16,
-                                             16,
-                                             204,
-                                             150,
-                                             kGeneratorItems};
+constexpr DialogTemplate kGeneratorDialog = {
+    IDD_GENERATOR, "Generate Password", 0, FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 16, 16, 204,
+    150,           kGeneratorItems};
 
 constexpr DialogItem kCheckItems[] = {
     {IDC_CHECK_SUMMARY, WC_STATIC, "", kLabel, 8, 176, 264, 10},

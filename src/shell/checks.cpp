@@ -76,7 +76,8 @@ bool HandleToolTimer(ULONG timerId) {
         return false;
     }
     const Watch& watch = TheWatch();
-    if (watch.warnedDay != 0 && std::floor(Now()) > watch.warnedDay && PageManager().AnyPopulated()) {
+    if (watch.warnedDay != 0 && std::floor(Now()) > watch.warnedDay &&
+        PageManager().AnyPopulated()) {
         WarnOfExpiringRecords();
     }
     return true;

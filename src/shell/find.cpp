@@ -187,8 +187,8 @@ HWND CreateBar() {
     if (bar == NULLHANDLE) {
         return NULLHANDLE;
     }
-    WinCreateWindow(bar, WC_STATIC, "Find:", SS_TEXT | DT_RIGHT | DT_VCENTER | WS_VISIBLE, 0, 0,
-                    0, 0, bar, HWND_TOP, IDC_FIND_LABEL, nullptr, nullptr);
+    WinCreateWindow(bar, WC_STATIC, "Find:", SS_TEXT | DT_RIGHT | DT_VCENTER | WS_VISIBLE, 0, 0, 0,
+                    0, bar, HWND_TOP, IDC_FIND_LABEL, nullptr, nullptr);
     const HWND field =
         WinCreateWindow(bar, WC_ENTRYFIELD, "", ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_VISIBLE,
                         0, 0, 0, 0, bar, HWND_TOP, IDC_FIND_FIELD, nullptr, nullptr);

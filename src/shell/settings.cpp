@@ -62,9 +62,9 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
     values.useBackupPath = ini.ReadFlag(kBackup, "isUsePath", values.useBackupPath);
     values.usePageDescription = ini.ReadFlag(kBackup, "isUseStatus", values.usePageDescription);
     values.backupPath = ini.ReadText(kBackup, "path", "");
-    values.expiryWarningDays = std::clamp(
-        ini.ReadNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays), 0,
-        kMaxWarningDays);
+    values.expiryWarningDays =
+        std::clamp(ini.ReadNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays), 0,
+                   kMaxWarningDays);
     for (int n = 1; n <= RecentFiles::kCapacity; ++n) {
         const std::string name = ini.ReadText(kRecentUse, RecentKey(n), "");
         if (!name.empty()) {

@@ -423,18 +423,17 @@ TEST_F(Cli, FindShowsTheMatchingRecordsLikeListInAnyLetterCase) {
 }
 
 TEST_F(Cli, AuditListsFindingsWithoutShowingAPassword) {
-    WriteBytes(Path("a.xml"),
-               "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
-               "  <Page name=\"Web\" info=\"\">\n"
-               "    <Item description=\"Forum\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
-               "expiry_date=\"2099/01/01\"/>\n"
-               "    <Item description=\"Mail\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
-               "expiry_date=\"2099/01/01\"/>\n"
-               "    <Item description=\"Shop\" password=\"Shadow2024\" "
-               "expiry_date=\"2001/02/03\"/>\n"
-               "    <Item description=\"Wifi\" expiry_date=\"2099/01/01\"/>\n"
-               "  </Page>\n"
-               "</CorvaneData>\n");
+    WriteBytes(Path("a.xml"), "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
+                              "  <Page name=\"Web\" info=\"\">\n"
+                              "    <Item description=\"Forum\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
+                              "expiry_date=\"2099/01/01\"/>\n"
+                              "    <Item description=\"Mail\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
+                              "expiry_date=\"2099/01/01\"/>\n"
+                              "    <Item description=\"Shop\" password=\"Shadow2024\" "
+                              "expiry_date=\"2001/02/03\"/>\n"
+                              "    <Item description=\"Wifi\" expiry_date=\"2099/01/01\"/>\n"
+                              "  </Page>\n"
+                              "</CorvaneData>\n");
     Outcome run = Invoke({"audit", "a.xml"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Reused (group 1): Web: Forum\n"
@@ -472,14 +471,13 @@ TEST_F(Cli, GeneratePrintsTheAskedNumberOfPasswordsOrRefusesTheRecipe) {
                   "--length", "128"});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out.size(), 129u);
-    for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"generate", "--length", "7"},
-                                               {"generate", "--length"},
-                                               {"generate", "--words", "2"},
-                                               {"generate", "--count", "0"},
-                                               {"generate", "--no-upper", "--no-lower",
-                                                "--no-digits", "--no-symbols"},
-                                               {"generate", "extra"}}) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"generate", "--length", "7"},
+             {"generate", "--length"},
+             {"generate", "--words", "2"},
+             {"generate", "--count", "0"},
+             {"generate", "--no-upper", "--no-lower", "--no-digits", "--no-symbols"},
+             {"generate", "extra"}}) {
         run = Invoke(bad);
         EXPECT_EQ(run.status, 2) << bad.back();
         EXPECT_EQ(run.out, "") << bad.back();

@@ -1,9 +1,8 @@
 #include "base/exception.h"
 #include "crypto/generator.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -64,8 +63,8 @@ TEST(Generator, EveryChosenKindAppearsAndNoLookAlike) {
         int length;
     };
     const Case cases[] = {
-        {true, true, true, true, true, 8},  {true, true, true, true, false, 8},
-        {false, false, true, false, true, 8}, {true, false, false, true, true, 128},
+        {true, true, true, true, true, 8},     {true, true, true, true, false, 8},
+        {false, false, true, false, true, 8},  {true, false, false, true, true, 128},
         {false, true, true, false, false, 20},
     };
     for (const Case& c : cases) {
@@ -163,8 +162,8 @@ TEST(Generator, EachAllowedCharacterComesAsOftenAsChanceSays) {
 
 TEST(Generator, PassphrasesAreWordsOfTheListChosenEvenly) {
     SystemRandom random;
-    const std::vector<std::string_view> words = {"acorn", "bison", "cedar", "delta", "ember",
-                                                 "fjord", "gecko", "hazel"};
+    const std::vector<std::string_view> words = {"acorn", "bison", "cedar", "delta",
+                                                 "ember", "fjord", "gecko", "hazel"};
     PasswordRecipe recipe;
     recipe.words = 6;
     std::map<std::string, int> counts;

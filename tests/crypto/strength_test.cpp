@@ -1,7 +1,6 @@
 #include "crypto/strength.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@ TEST(Strength, HabitsCountAsFewBitsAndRandomCharactersAsMany) {
     };
     const Case cases[] = {
         {"", true},
-        {"dragon2024", true},           // a word and a year
+        {"dragon2024", true}, // a word and a year
         {"Dragon!", true},
         {"2024monkey!!", true},
         {"sunshine", true},
@@ -32,9 +31,9 @@ TEST(Strength, HabitsCountAsFewBitsAndRandomCharactersAsMany) {
         {"aaaaaaaaaaaaaaaaaaaa", true}, // one character repeated
         {"abcdefghijklmnopqrst", true}, // a run
         {"12345678901234", true},
-        {"Passw0rd", true},             // eight characters of three kinds
-        {"x7#Qp9!vR2&mK4$z", false},    // random, four kinds
-        {"kq8v3nzt6wye2pjr", false},    // random, two kinds, 16 characters
+        {"Passw0rd", true},                      // eight characters of three kinds
+        {"x7#Qp9!vR2&mK4$z", false},             // random, four kinds
+        {"kq8v3nzt6wye2pjr", false},             // random, two kinds, 16 characters
         {"correct-horse-battery-staple", false}, // four words: about 56 bits
         {"Ärztekammer-Zugang-2031!", false},
     };

@@ -2,7 +2,6 @@
 #include "document/passwordcheck.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -28,18 +27,18 @@ TEST(PasswordCheck, ListsReusedGroupsOnceThenWeakEmptyAndExpired) {
         {"Web", "Shop", "dragon2024", "2030/01/01", true},
         {"Mail", "Home", strong2, "2030/01/01", true},
         {"Mail", "Work", strong1, "2030/01/01", true},
-        {"Bank", "Card", "----", "2026/12/31", true},     // no password, expired yesterday
-        {"Bank", "Safe", strong2, "2027/01/01", true},    // expires today: expired since midnight
-        {"Bank", "Old", "", "2001/01/01", false},         // check off: never expired
+        {"Bank", "Card", "----", "2026/12/31", true},  // no password, expired yesterday
+        {"Bank", "Safe", strong2, "2027/01/01", true}, // expires today: expired since midnight
+        {"Bank", "Old", "", "2001/01/01", false},      // check off: never expired
         {"Bank", "Vault", strong1, "not a date", true},
-        {"Bank", "Pin", "----", "2030/01/01", true},       // a second empty one is no reuse
+        {"Bank", "Pin", "----", "2030/01/01", true}, // a second empty one is no reuse
     };
     const std::vector<std::string> expected = {
-        "Reused (group 1): Web: Forum",  "Reused (group 1): Mail: Work",
-        "Reused (group 1): Bank: Vault", "Reused (group 2): Mail: Home",
-        "Reused (group 2): Bank: Safe",  "Weak: Web: Shop",
-        "No password: Bank: Card",       "No password: Bank: Old",
-        "No password: Bank: Pin",        "Expired: Bank: Card (2026/12/31)",
+        "Reused (group 1): Web: Forum",     "Reused (group 1): Mail: Work",
+        "Reused (group 1): Bank: Vault",    "Reused (group 2): Mail: Home",
+        "Reused (group 2): Bank: Safe",     "Weak: Web: Shop",
+        "No password: Bank: Card",          "No password: Bank: Old",
+        "No password: Bank: Pin",           "Expired: Bank: Card (2026/12/31)",
         "Expired: Bank: Safe (2027/01/01)",
     };
     EXPECT_EQ(Lines(records), expected);
@@ -49,19 +48,18 @@ TEST(PasswordCheck, ListsReusedGroupsOnceThenWeakEmptyAndExpired) {
 TEST(ExpiryWarning, NamesTheDueRecordsExpiredFirstAtMostTen) {
     std::vector<ExpiringRecord> records = {
         {"Bank", "2027/01/05", true},
-        {"Mail", "2027/01/08", true},   // the seventh day from today: still in
-        {"Shop", "2027/01/09", true},   // the eighth: out
-        {"Card", "2026/12/01", true},   // expired
-        {"Off", "2027/01/02", false},   // check off
+        {"Mail", "2027/01/08", true}, // the seventh day from today: still in
+        {"Shop", "2027/01/09", true}, // the eighth: out
+        {"Card", "2026/12/01", true}, // expired
+        {"Off", "2027/01/02", false}, // check off
         {"Bad", "soon", true},
-        {"Today", "2027/01/01", true},  // expired since midnight
+        {"Today", "2027/01/01", true}, // expired since midnight
     };
-    EXPECT_EQ(ExpiryWarningText(records, 7, kNow),
-              "4 records expire within 7 days:\n"
-              "Card (2026/12/01, expired)\n"
-              "Today (2027/01/01, expired)\n"
-              "Bank (2027/01/05)\n"
-              "Mail (2027/01/08)");
+    EXPECT_EQ(ExpiryWarningText(records, 7, kNow), "4 records expire within 7 days:\n"
+                                                   "Card (2026/12/01, expired)\n"
+                                                   "Today (2027/01/01, expired)\n"
+                                                   "Bank (2027/01/05)\n"
+                                                   "Mail (2027/01/08)");
     EXPECT_EQ(ExpiryWarningText(records, 0, kNow), "") << "0 turns the warning off";
     EXPECT_EQ(ExpiryWarningText(std::vector<ExpiringRecord>{{"Far", "2028/01/01", true}}, 7, kNow),
               "");

@@ -228,8 +228,9 @@ TEST_F(NotebookTest, AFooterWindowSitsBetweenThePageAndTheStatusLine) {
     EXPECT_EQ(footer.y, before.y) << "and over the status line";
     EXPECT_EQ(page.y + page.cy, before.y + before.cy);
     // It stays as pages turn and the notebook grows, and goes when taken away.
-    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(LONGFROMMR(WinSendMsg(
-                                         book, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_LAST, 0)))),
+    WinSendMsg(book, BKM_TURNTOPAGE,
+               MPFROMLONG(LONGFROMMR(
+                   WinSendMsg(book, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_LAST, 0)))),
                MPVOID);
     WinSetWindowPos(book, NULLHANDLE, 0, 0, 500, 300, SWP_SIZE);
     WinQueryWindowPos(bar, &footer);
@@ -240,7 +241,8 @@ TEST_F(NotebookTest, AFooterWindowSitsBetweenThePageAndTheStatusLine) {
     WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(a), MPVOID);
     WinQueryWindowPos(Window(a), &page);
     EXPECT_EQ(page.y, before.y);
-    EXPECT_FALSE(LONGFROMMR(WinSendMsg(book, BKM_SETFOOTERWINDOW, MPFROMHWND(HWND(12345)), MPVOID)));
+    EXPECT_FALSE(
+        LONGFROMMR(WinSendMsg(book, BKM_SETFOOTERWINDOW, MPFROMHWND(HWND(12345)), MPVOID)));
 }
 
 TEST_F(NotebookTest, ScreenshotOfANotebookWithThreePages) {

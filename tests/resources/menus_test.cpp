@@ -75,8 +75,8 @@ TEST_F(MenuResources, TheMainKeys) {
     std::vector<std::string> keys;
     for (const ACCEL& a : table->entries) {
         const std::string key = a.fs & AF_VIRTUALKEY ? (a.key == VK_F3 ? "F3" : "a virtual key")
-                                : a.fs & AF_CHAR    ? std::string(1, char(a.key))
-                                                    : "not a character";
+                                : a.fs & AF_CHAR     ? std::string(1, char(a.key))
+                                                     : "not a character";
         keys.push_back(std::string(a.fs & AF_CONTROL ? "Ctrl+" : "") +
                        (a.fs & AF_ALT ? "Alt+" : "") + (a.fs & AF_SHIFT ? "Shift+" : "") + key +
                        " " + std::to_string(a.cmd));

@@ -1,8 +1,7 @@
 #include "resources/wordlist.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -331,8 +331,12 @@ TEST_F(FindTest, OpeningAFileWarnsOfTheRecordsAboutToExpireExpiredFirst) {
     const std::string later = DateToStr(Date() + 30);
     WriteDataFile(dir / "keys.xml",
                   DataFile("<Page name=\"Web\" info=\"\">"
-                           "<Item description=\"Bank\" expiry_date=\"" + soon + "\"/>"
-                           "<Item description=\"Far\" expiry_date=\"" + later + "\"/>"
+                           "<Item description=\"Bank\" expiry_date=\"" +
+                           soon +
+                           "\"/>"
+                           "<Item description=\"Far\" expiry_date=\"" +
+                           later +
+                           "\"/>"
                            "<Item description=\"Old\" expiry_date=\"2001/02/03\"/>"
                            "<Item description=\"Off\" expiry_date=\"2001/02/03\""
                            " ExpireCheck=\"FALSE\"/>"
@@ -342,8 +346,8 @@ TEST_F(FindTest, OpeningAFileWarnsOfTheRecordsAboutToExpireExpiredFirst) {
     pmtest::AnswerMessageBox(MBID_OK, &seen);
     ASSERT_TRUE(Start({"keys.xml"}));
     EXPECT_EQ(seen.count, 1);
-    EXPECT_EQ(seen.text, "2 records expire within 7 days:\nOld (2001/02/03, expired)\nBank (" +
-                             soon + ")");
+    EXPECT_EQ(seen.text,
+              "2 records expire within 7 days:\nOld (2001/02/03, expired)\nBank (" + soon + ")");
     EXPECT_EQ(seen.title, "Warning Message");
     EXPECT_FALSE(Document().IsModified());
 

@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kMaxCount = 10000;
 
-bool ReadNumber(int argc, char** argv, int& i, int low, int high, int& value,
-                std::ostream& err) {
+bool ReadNumber(int argc, char** argv, int& i, int low, int high, int& value, std::ostream& err) {
     const std::string name = argv[i];
     std::int32_t number = 0;
     if (i + 1 >= argc || !TryStrToInt(argv[i + 1], number) || number < low || number > high) {

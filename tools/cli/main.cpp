@@ -129,7 +129,7 @@ Arguments Parse(int argc, char** argv) {
     const std::size_t wanted = args.command == "convert" || args.command == "find" ? 2 : 1;
     if (args.files.size() != wanted) {
         Fail(kUsage, "\"" + args.command + "\" takes " +
-                         (wanted == 1                 ? "one file"
+                         (wanted == 1              ? "one file"
                           : args.command == "find" ? "a file and a text"
                                                    : "two files"));
     }

@@ -41,10 +41,12 @@ out.write("// Unicode License (https://www.unicode.org/license.txt), which allow
 out.write("// redistribution with this notice; see src/base/UNICODE-LICENSE.txt.\n\n")
 out.write('#include "base/casefold_table.h"\n\n')
 out.write("namespace casefold_detail {\n\n")
+out.write("// clang-format off\n")
 out.write("const FoldEntry kFoldTable[] = {\n")
 for code, folded in entries:
     padded = folded + [0] * (3 - len(folded))
     out.write("    {0x%04X, {0x%04X, 0x%04X, 0x%04X}},\n" % (code, *padded))
-out.write("};\n\n")
+out.write("};\n")
+out.write("// clang-format on\n\n")
 out.write("const std::size_t kFoldTableSize = sizeof kFoldTable / sizeof kFoldTable[0];\n\n")
 out.write("} // namespace casefold_detail\n")
