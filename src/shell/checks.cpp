@@ -71,6 +71,10 @@ void StartExpiryWatch() {
     WinStartTimer(Application().hab, MainClient(), IDT_EXPIRY_WARNING, kWatchInterval);
 }
 
+void SetLastExpiryWarningDay(double day) {
+    TheWatch().warnedDay = day;
+}
+
 bool HandleToolTimer(ULONG timerId) {
     if (timerId != IDT_EXPIRY_WARNING) {
         return false;

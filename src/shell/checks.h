@@ -14,3 +14,5 @@ bool HandleToolTimer(ULONG timerId);
 void StartExpiryWatch();
 // Shows the warning now when any record is due (nothing otherwise).
 void WarnOfExpiringRecords();
+// For tests: as if the last warning had been shown on that day.
+void SetLastExpiryWarningDay(double day);

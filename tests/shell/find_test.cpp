@@ -11,6 +11,7 @@
 #include "pm/notebook.h"
 #include "resources/dialog_ids.h"
 #include "resources/tool_ids.h"
+#include "shell/checks.h"
 #include "shell/find.h"
 
 #include <algorithm>
@@ -351,6 +352,15 @@ TEST_F(FindTest, OpeningAFileWarnsOfTheRecordsAboutToExpireExpiredFirst) {
     EXPECT_EQ(seen.title, "Warning Message");
     EXPECT_FALSE(Document().IsModified());
 
+    // The minute's check warns again only on a new day.
+    WinSendMsg(MainClient(), WM_TIMER, MPFROMSHORT(IDT_EXPIRY_WARNING), MPVOID);
+    EXPECT_EQ(seen.count, 1);
+    SetLastExpiryWarningDay(Date() - 1);
+    pmtest::AnswerMessageBox(MBID_OK, &seen);
+    WinSendMsg(MainClient(), WM_TIMER, MPFROMSHORT(IDT_EXPIRY_WARNING), MPVOID);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(seen.count, 2);
+
     // The setting from the settings dialog: 0 turns it off, and no box comes at an import.
     pmtest::AnswerDialog([](HWND dlg) {
         const HWND days = WinWindowFromID(dlg, IDC_SETTINGS_EXPIRYDAYS);
@@ -366,7 +376,7 @@ TEST_F(FindTest, OpeningAFileWarnsOfTheRecordsAboutToExpireExpiredFirst) {
     pmtest::AnswerFileDialog(dir / "keys.xml");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
     pmtest::RunUntilIdle();
-    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.count, 2) << "no box at the import";
     WriteSettings();
     EXPECT_NE(ReadBytes(settingsFile).find("[Reminders]\r\nExpiryWarningDays=0\r\n"),
               std::string::npos);
