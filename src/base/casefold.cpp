@@ -4,6 +4,7 @@
 #include "base/wipe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -85,6 +86,8 @@ const FoldEntry* Lookup(std::uint32_t code) {
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+// The word scan reads the first byte of a word as its lowest.
+static_assert(std::endian::native == std::endian::little);
 
 // A-Z to a-z in eight bytes below 0x80 at once: a byte's top bit, after adding, tells whether
 // it is at least 'A' and whether it is above 'Z' (no sum carries into the next byte).
@@ -246,7 +249,7 @@ bool FoldedFinder::FoundIn(const char* text) const {
         // place is checked).
         for (std::uint64_t places = (v - 0x0101010101010101ull) & ~v & kHighBits; places != 0;
              places &= places - 1) {
-            if (matchesAt(i + static_cast<std::size_t>(__builtin_ctzll(places) / 8))) {
+            if (matchesAt(i + static_cast<std::size_t>(std::countr_zero(places) / 8))) {
                 return true;
             }
         }

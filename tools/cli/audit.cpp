@@ -21,6 +21,12 @@ struct ReadRecord {
 
 void AuditRecords(std::ostream& out, const TDOMElement* root) {
     std::vector<ReadRecord> read;
+    std::size_t count = 0;
+    for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
+         page = NextPageElement(page)) {
+        count += static_cast<std::size_t>(CountItemNodes(page));
+    }
+    read.reserve(count); // one allocation: the records are not copied as it grows
     for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
          page = NextPageElement(page)) {
         const std::string name = AttributeOf(page, schema::kPageName);
