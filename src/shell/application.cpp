@@ -20,6 +20,7 @@
 #include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 #include "shell/settings.h"
 #include "xml/writer.h"
 
@@ -116,9 +117,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     pm.Document().SetEncrypted(false);
     StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
-        std::string name = app.commandLineFile;
-        PreparePassPhrase(name);
-        pm.OpenFile(name, &PageLayout);
+        OpenDataFile(app.commandLineFile);
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();
