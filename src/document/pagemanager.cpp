@@ -199,6 +199,9 @@ ContainerClass* CvPageManegerClass::ImportTree(const TXMLDocument* tree,
     const TDOMElement* first = FirstPageElement(DataRoot(tree));
     ContainerClass* loaded = first != nullptr ? LoadPages(first, pageLayout) : nullptr;
     UpdateAllColumns();
+    if (loaded != nullptr && fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return loaded;
 }
 
@@ -219,6 +222,9 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();
+    if (fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/startup.h"
 #include "document/backup.h"
 #include "document/columns.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
@@ -14,7 +15,9 @@
 #include "os/process.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/openflow.h"
@@ -112,6 +115,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
+    StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
         OpenDataFile(app.commandLineFile);
     }
@@ -132,6 +136,7 @@ void RunMessageLoop() {
 }
 
 void ShutdownApplication() {
+    ReleaseFind();
     if (g_app.frame != NULLHANDLE) {
         WinDestroyWindow(g_app.frame);
         g_app.frame = NULLHANDLE;
@@ -172,6 +177,7 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
+    values.expiryWarningDays = ExpiryWarningDays;
     return values;
 }
 
@@ -190,6 +196,7 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
+    ExpiryWarningDays = values.expiryWarningDays;
 }
 
 void WriteSettings() {

@@ -1,6 +1,7 @@
 // Import and Export of the peers' files, driven through the main window as a user does it.
 
 #include "document/container.h"
+#include "document/expirywarning.h"
 #include "document/record.h"
 #include "fixture.h"
 #include "os/files.h"
@@ -51,6 +52,24 @@ TEST_F(AppTest, ImportOfAPeersFileAddsItsPagesAndSaysWhatCameIn) {
     // The pages joined this document, which keeps its name.
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
     EXPECT_TRUE(Document().IsModified());
+}
+
+TEST_F(AppTest, AnImportedEntryThatExpiresSoonIsWarnedOfAfterTheSummary) {
+    WriteBytes(dir / "peer.xml",
+               "<KeePassFile><Root><Group><Name>Root</Name><Entry><Times><Expires>True</Expires>"
+               "<ExpiryTime>2001-02-03T12:00:00Z</ExpiryTime></Times><String><Key>Title</Key>"
+               "<Value>Old</Value></String></Entry></Group></Root></KeePassFile>");
+    ExpiryWarningDays = 7;
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "peer.xml");
+    pmtest::MessageBoxSeen summary;
+    pmtest::AnswerMessageBox(MBID_OK, &summary);
+    pmtest::MessageBoxSeen warning;
+    pmtest::AnswerMessageBox(MBID_OK, &warning);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(summary.text, "Imported 1 record in 1 page from the KeePass 2 XML file.");
+    EXPECT_EQ(warning.text, "1 record expires within 7 days:\nOld (2001/02/03, expired)");
 }
 
 TEST_F(AppTest, AFileThatCannotBeImportedIsExplainedAndChangesNothing) {
