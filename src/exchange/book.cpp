@@ -153,6 +153,17 @@ std::unique_ptr<TXMLDocument> TreeBuilder::Finish() {
     return std::move(tree_);
 }
 
+const std::string& Dates::For(std::string_view timestamp) {
+    auto it = known_.find(timestamp);
+    if (it == known_.end()) {
+        if (known_.size() >= 4096) {
+            known_.clear();
+        }
+        it = known_.emplace(std::string(timestamp), DateFromTimestamp(timestamp)).first;
+    }
+    return it->second;
+}
+
 const std::string& Timestamps::For(std::string_view date) {
     auto it = known_.find(date);
     if (it == known_.end()) {

@@ -140,6 +140,22 @@ std::string DateFromTimestamp(std::string_view text);
 // the text is not a date.
 std::string TimestampFromDate(std::string_view date);
 
+// DateFromTimestamp for the records of one import, remembered: records share many of their
+// times (a few thousand at most are kept).
+class Dates {
+public:
+    const std::string& For(std::string_view timestamp);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known_;
+};
+
 // TimestampFromDate for the dates of one export: records share few dates, and each
 // conversion asks the time zone.
 class Timestamps {

@@ -158,23 +158,26 @@ void AddFieldLines(Entry& entry, std::string_view lines) {
     }
 }
 
-void Fill(Entry& entry, Column column, const std::string& text) {
+// One field of a record, as UTF-8 from the file, into the entry.
+void Fill(Entry& entry, Column column, std::string_view field, std::string& scratch,
+          Dates& dates) {
     switch (column) {
     case Column::Title:
-        entry.title = text;
+        AssignFromUtf8(entry.title, field);
         break;
     case Column::User:
-        entry.user = text;
+        AssignFromUtf8(entry.user, field);
         break;
     case Column::Password:
-        entry.password = text;
+        AssignFromUtf8(entry.password, field);
         break;
     case Column::Url:
-        entry.url = text;
+        AssignFromUtf8(entry.url, field);
         break;
     case Column::Uris: {
         // The first address is the URL; the others go into the memo.
-        std::string_view rest = text;
+        AssignFromUtf8(scratch, field);
+        std::string_view rest = scratch;
         bool first = true;
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
@@ -195,21 +198,19 @@ void Fill(Entry& entry, Column column, const std::string& text) {
         break;
     }
     case Column::Notes:
-        entry.notes = text;
+        AssignFromUtf8(entry.notes, field);
         UnifyLineEnds(entry.notes);
         break;
     case Column::Totp:
-        entry.AddExtra("TOTP", text);
+        entry.AddExtra("TOTP", FromUtf8(field));
         break;
-    case Column::Fields: {
-        std::string lines = text;
-        UnifyLineEnds(lines);
-        AddFieldLines(entry, lines);
-        WipeText(lines);
+    case Column::Fields:
+        AssignFromUtf8(scratch, field);
+        UnifyLineEnds(scratch);
+        AddFieldLines(entry, scratch);
         break;
-    }
     case Column::LastModified:
-        entry.lastModified = DateFromTimestamp(text);
+        entry.lastModified = dates.For(field);
         break;
     default:
         break;
@@ -325,6 +326,7 @@ void ReadCsv(std::string_view content, const std::string& name, TreeBuilder& tre
     Entry entry;
     std::string text;
     std::string path;
+    Dates dates;
     try {
         while (parser.Next(fields, count)) {
             if (count != headerCount) {
@@ -334,14 +336,11 @@ void ReadCsv(std::string_view content, const std::string& name, TreeBuilder& tre
             }
             path.clear();
             for (std::size_t i = 0; i < count; ++i) {
-                if (columns[i] == Column::Ignored) {
-                    continue;
-                }
-                AssignFromUtf8(text, fields[i]);
                 if (columns[i] == Column::Group || columns[i] == Column::Folder) {
+                    AssignFromUtf8(text, fields[i]);
                     path = NormalPath(text);
-                } else {
-                    Fill(entry, columns[i], text);
+                } else if (columns[i] != Column::Ignored) {
+                    Fill(entry, columns[i], fields[i], text, dates);
                 }
             }
             TakeSerialFromNotes(entry);

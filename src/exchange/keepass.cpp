@@ -227,18 +227,6 @@ private:
         }
     }
 
-    // DateFromTimestamp, remembered: an export's entries share many of their times.
-    const std::string& DateOf(const std::string& timestamp) {
-        if (dates_.size() > 4096) {
-            dates_.clear();
-        }
-        auto it = dates_.find(timestamp);
-        if (it == dates_.end()) {
-            it = dates_.emplace(timestamp, DateFromTimestamp(timestamp)).first;
-        }
-        return it->second;
-    }
-
     // Directly inside the entry being read (not one of its history's).
     bool InEntry() const { return entryDepth_ != 0; }
 
@@ -312,7 +300,7 @@ private:
             value_.swap(text_);
             break;
         case Tag::LastModificationTime:
-            entry_.lastModified = DateOf(text_);
+            entry_.lastModified = dates_.For(text_);
             break;
         case Tag::Expires:
             entry_.expires = IsTrue(text_);
@@ -363,7 +351,7 @@ private:
         entryDepth_ = 0;
         GroupFrame& group = groups_.back();
         if (entry_.expires) {
-            entry_.expiryDate = DateOf(expiryTime_);
+            entry_.expiryDate = dates_.For(expiryTime_);
         }
         expiryTime_.clear();
         if (group.recycled) {
@@ -392,7 +380,7 @@ private:
     std::string key_;
     std::string value_;
     std::string expiryTime_;
-    std::unordered_map<std::string, std::string> dates_;
+    Dates dates_;
     std::string recycleBin_;
     bool recycleBinEnabled_ = true;
     std::size_t entryDepth_ = 0;
