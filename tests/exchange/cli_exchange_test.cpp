@@ -84,6 +84,12 @@ TEST_F(CliExchange, ImportMakesANewDataFileOrAddsToAnExistingOneThroughTheBackup
     EXPECT_EQ(ReadBytes(dir / "keys.BK1"), kExisting);
     EXPECT_EQ(XmllintErrors(ReadBytes(dir / "keys.xml")), "");
 
+    // A file without records writes nothing.
+    WriteBytes(dir / "empty.csv", "Title,Password\n");
+    const ProgramRun none = Cli({"import", "empty.csv", "keys.xml"});
+    EXPECT_EQ(none.out, "The file holds no records: nothing was imported.\n");
+    EXPECT_FALSE(FileExists(dir / "keys.BK2"));
+
     // A plain data file is a source too.
     const ProgramRun again = Cli({"import", "keys.xml", "copy.xml"});
     ASSERT_EQ(again.status, 0) << again.err;

@@ -246,6 +246,11 @@ int Import(const Arguments& args) {
         Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory need a DEST whose name ends in .crp");
     }
     exchange::Imported imported = ReadSource(source);
+    if (imported.summary.records == 0) {
+        // Nothing to add: the target is not written, nor its generations turned.
+        std::cout << Printable(exchange::DescribeImport(imported.summary)) << '\n';
+        return kDone;
+    }
     const Secret passPhrase(options.encrypted ? PassPhrase(args, target, !exists) : std::string());
     if (options.encrypted && passPhrase.Text().empty()) {
         Fail(kFailed, "an empty pass phrase cannot encipher " + target);
