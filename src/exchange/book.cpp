@@ -153,21 +153,13 @@ std::unique_ptr<TXMLDocument> TreeBuilder::Finish() {
     return std::move(tree_);
 }
 
-const std::string& Dates::For(std::string_view timestamp) {
-    auto it = known_.find(timestamp);
+const std::string& Remembered::For(std::string_view text) {
+    auto it = known_.find(text);
     if (it == known_.end()) {
         if (known_.size() >= 4096) {
             known_.clear();
         }
-        it = known_.emplace(std::string(timestamp), DateFromTimestamp(timestamp)).first;
-    }
-    return it->second;
-}
-
-const std::string& Timestamps::For(std::string_view date) {
-    auto it = known_.find(date);
-    if (it == known_.end()) {
-        it = known_.emplace(std::string(date), TimestampFromDate(date)).first;
+        it = known_.emplace(std::string(text), convert_(text)).first;
     }
     return it->second;
 }

@@ -140,11 +140,13 @@ std::string DateFromTimestamp(std::string_view text);
 // the text is not a date.
 std::string TimestampFromDate(std::string_view date);
 
-// DateFromTimestamp for the records of one import, remembered: records share many of their
-// times (a few thousand at most are kept).
-class Dates {
+// A conversion of texts remembered for one import or export (DateFromTimestamp,
+// TimestampFromDate): records share most of their dates, and each conversion asks the time
+// zone. A few thousand results are kept.
+class Remembered {
 public:
-    const std::string& For(std::string_view timestamp);
+    explicit Remembered(std::string (*convert)(std::string_view)) : convert_(convert) {}
+    const std::string& For(std::string_view text);
 
 private:
     struct Hash {
@@ -153,22 +155,7 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known_;
-};
-
-// TimestampFromDate for the dates of one export: records share few dates, and each
-// conversion asks the time zone.
-class Timestamps {
-public:
-    const std::string& For(std::string_view date);
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
+    std::string (*convert_)(std::string_view);
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known_;
 };
 

@@ -160,7 +160,7 @@ void AddFieldLines(Entry& entry, std::string_view lines) {
 
 // One field of a record, as UTF-8 from the file, into the entry.
 void Fill(Entry& entry, Column column, std::string_view field, std::string& scratch,
-          Dates& dates) {
+          Remembered& dates) {
     switch (column) {
     case Column::Title:
         AssignFromUtf8(entry.title, field);
@@ -326,7 +326,7 @@ void ReadCsv(std::string_view content, const std::string& name, TreeBuilder& tre
     Entry entry;
     std::string text;
     std::string path;
-    Dates dates;
+    Remembered dates(DateFromTimestamp);
     try {
         while (parser.Next(fields, count)) {
             if (count != headerCount) {
@@ -401,7 +401,7 @@ void WriteCsv(const TXMLDocument* tree, TStream& stream) {
     std::string group;
     std::string notes;
     std::string scratch;
-    Timestamps timestamps;
+    Remembered timestamps(TimestampFromDate);
     ForEachStoredRecord(
         tree,
         [&group](std::string_view name, std::string_view) {

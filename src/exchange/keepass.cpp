@@ -380,7 +380,7 @@ private:
     std::string key_;
     std::string value_;
     std::string expiryTime_;
-    Dates dates_;
+    Remembered dates_{DateFromTimestamp};
     std::string recycleBin_;
     bool recycleBinEnabled_ = true;
     std::size_t entryDepth_ = 0;
@@ -620,7 +620,7 @@ private:
     TextOut out_;
     std::vector<OutGroup> groups_;
     std::unordered_map<std::string, std::size_t> byPath_;
-    Timestamps timestamps_;
+    Remembered timestamps_{TimestampFromDate};
     const std::string today_ = DateToStr(Date());
     ItemFieldViews views_;
     std::string scratch_;
