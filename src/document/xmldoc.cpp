@@ -28,7 +28,11 @@ CvXMLDocClass::~CvXMLDocClass() {
 
 void CvXMLDocClass::SetPassPhrase(std::string_view passPhrase) {
     SecureWipe(passPhrase_);
-    passPhrase_ = passPhrase;
+    passPhraseLock_.Release();
+    // Locked before the text arrives; assigning within the capacity keeps the buffer.
+    passPhrase_.reserve(passPhrase.size());
+    passPhraseLock_.Hold(passPhrase_.data(), passPhrase_.capacity() + 1);
+    passPhrase_.assign(passPhrase);
 }
 
 void CvXMLDocClass::SetFileName(const std::string& name) {

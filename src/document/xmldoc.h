@@ -6,6 +6,7 @@
 
 #include "document/owner.h"
 #include "document/schema.h"
+#include "os/protect.h"
 #include "xml/dom.h"
 
 #include <cstdint>
@@ -78,6 +79,7 @@ public:
 private:
     bool encrypted_ = false;
     std::string passPhrase_;
+    MemoryLock passPhraseLock_; // the pass phrase's buffer, never in swap
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
     std::int32_t columnCount_ = kFieldCount;
