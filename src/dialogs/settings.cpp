@@ -1,6 +1,7 @@
 #include "dialogs/settings.h"
 
 #include "dialogs/dropname.h"
+#include "dialogs/securitysettings.h"
 #include "dialogs/shared.h"
 #include "document/backup.h"
 #include "document/owner.h"
@@ -66,6 +67,7 @@ void Open(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETCURRENTVALUE,
                       MPFROMLONG(static_cast<ULONG>(BackupGenerations)), MPVOID);
     EnablePathField(dialog);
+    OpenSecuritySettings(dialog);
 }
 
 void Confirm(HWND dialog) {
@@ -76,6 +78,7 @@ void Confirm(HWND dialog) {
                       MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     SettingsGenerations = generations;
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
+    ConfirmSecuritySettings(dialog);
     WinDismissDlg(dialog, 1);
 }
 

@@ -73,6 +73,8 @@ constexpr MenuTemplate kUseDescriptionMenu{kUseDescription};
 constexpr MenuItemTemplate kOption[] = {
     {221, "Se~ttings"},
     {223, "Use page description in menus", MIS_TEXT, 0, &kUseDescriptionMenu},
+    {0, nullptr, MIS_SEPARATOR},
+    {5100, "~Lock (ctrl-l)"},
 };
 constexpr MenuTemplate kOptionMenu{kOption};
 

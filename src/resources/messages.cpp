@@ -10,4 +10,8 @@ void RegisterMessageResources() {
     RegisterMessageResource(IDMSG_OVERWRITE, "A file by that name exists! Overwrite?");
     RegisterMessageResource(IDMSG_ENTER_NEW_NAME, "Enter new name.");
     RegisterMessageResource(IDMSG_SAVE_CHANGES, "Do you want to save this file?");
+    RegisterMessageResource(IDMSG_SAVE_BEFORE_LOCK, "Save changes before locking?");
+    RegisterMessageResource(IDMSG_CANNOT_LOCK,
+                            "Only an encrypted document can be locked: save it under a .crp name "
+                            "first.");
 }

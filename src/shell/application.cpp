@@ -12,9 +12,11 @@
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "os/protect.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
 #include "shell/fileflow.h"
+#include "shell/guard.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/settings.h"
@@ -122,6 +124,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
+    StartGuard();
     return true;
 }
 
@@ -134,6 +137,7 @@ void RunMessageLoop() {
 
 void ShutdownApplication() {
     if (g_app.frame != NULLHANDLE) {
+        EndGuard();
         WinDestroyWindow(g_app.frame);
         g_app.frame = NULLHANDLE;
     }
@@ -147,6 +151,7 @@ void ShutdownApplication() {
 }
 
 int CorvaneMain(int argc, char** argv) {
+    ProtectProcess();
     InitializeProcess();
     InitializeModules();
     std::vector<std::string> arguments(argv, argv + argc);
@@ -173,6 +178,10 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
+    const GuardOptions& guard = CurrentGuardOptions();
+    values.clipboardSeconds = guard.clipboardSeconds;
+    values.lockMinutes = guard.lockMinutes;
+    values.lockWithScreen = guard.lockWithScreen;
     return values;
 }
 
@@ -191,6 +200,11 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
+    GuardOptions guard;
+    guard.clipboardSeconds = values.clipboardSeconds;
+    guard.lockMinutes = values.lockMinutes;
+    guard.lockWithScreen = values.lockWithScreen;
+    ApplyGuardOptions(guard);
 }
 
 void WriteSettings() {

@@ -21,6 +21,25 @@ std::string RecentKey(int n) {
     return "RecentFile" + IntToStr(n);
 }
 
+constexpr const char* kSecurity = "Security";
+constexpr std::int32_t kMostClipboardSeconds = 3600;
+constexpr std::int32_t kMostLockMinutes = 1440;
+
+void ReadSecuritySection(const TTextIniFile& ini, SettingsValues& values) {
+    values.clipboardSeconds =
+        std::clamp(ini.ReadNumber(kSecurity, "ClipboardSeconds", values.clipboardSeconds), 0,
+                   kMostClipboardSeconds);
+    values.lockMinutes = std::clamp(ini.ReadNumber(kSecurity, "LockMinutes", values.lockMinutes), 0,
+                                    kMostLockMinutes);
+    values.lockWithScreen = ini.ReadFlag(kSecurity, "LockWithScreen", values.lockWithScreen);
+}
+
+void WriteSecuritySection(TTextIniFile& ini, const SettingsValues& values) {
+    ini.WriteNumber(kSecurity, "ClipboardSeconds", values.clipboardSeconds);
+    ini.WriteNumber(kSecurity, "LockMinutes", values.lockMinutes);
+    ini.WriteFlag(kSecurity, "LockWithScreen", values.lockWithScreen);
+}
+
 } // namespace
 
 std::string SettingsFilePathFor(const std::string& programFile, const char* configHome,
@@ -66,6 +85,7 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
             recent.AppendRecentFile(name);
         }
     }
+    ReadSecuritySection(ini, values);
 }
 
 bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values,
@@ -85,5 +105,6 @@ bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values
     for (int n = 1; n <= recent.Count(); ++n) {
         ini.WriteText(kRecentUse, RecentKey(n), recent.Entry(n));
     }
+    WriteSecuritySection(ini, values);
     return ini.Save();
 }

@@ -108,6 +108,8 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "  223 Use page description in menus",
         "    224 ~Yes",
         "    225 ~No",
+        "  -",
+        "  5100 ~Lock (ctrl-l)",
     };
     EXPECT_EQ(Items(bar), expected);
 }

@@ -79,7 +79,7 @@ TEST_F(MenuResources, TheMainKeys) {
                        (a.fs & AF_CHAR ? "" : " not a character"));
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
-                                              "Alt+m 440", "Alt+r 441"}));
+                                              "Alt+m 440", "Alt+r 441", "Ctrl+l 5100"}));
 }
 
 } // namespace
