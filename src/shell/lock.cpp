@@ -59,7 +59,8 @@ struct Lock {
     int shownPage = 0;               // the index of the page shown when the lock came
     Waiting waiting = Waiting::None; // a lock waiting for a dialog to close
     ULONG waitingSince = 0;
-    ULONG lastTry = 0; // when an automatic lock last found it could not lock
+    ULONG lastTry = 0;   // when an automatic lock last found it could not lock
+    bool trying = false; // an automatic lock is saving first
 };
 
 Lock g_lock;
@@ -308,7 +309,9 @@ bool TryLock(Waiting why) {
     if (g_lock.locked) {
         return true;
     }
-    if (!Lockable()) {
+    // A trigger while this one saves (an error box of the save runs a loop of its own) is
+    // the same attempt.
+    if (!Lockable() || g_lock.trying) {
         return false;
     }
     if (WinQueryModalLoops(Hab()) > 0) {
@@ -317,17 +320,21 @@ bool TryLock(Waiting why) {
         return false;
     }
     g_lock.waiting = Waiting::None;
+    g_lock.trying = true;
     CommitOpenEdit();
+    bool ready = true;
     if (NeedsSave()) {
         // Only a save that asks nothing: the file's own name and pass phrase.
         const bool quiet =
             FileExists(Document().GetFileName()) && !Document().GetPassPhrase().empty();
-        if (!quiet || !SaveForLock()) {
-            return false;
-        }
+        ready = quiet && SaveForLock();
     }
-    LockNow();
-    return true;
+    g_lock.trying = false;
+    g_lock.waiting = Waiting::None;
+    if (ready) {
+        LockNow();
+    }
+    return ready;
 }
 
 void IdleTick() {

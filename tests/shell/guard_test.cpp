@@ -2,6 +2,7 @@
 // the lock of an encrypted document on command, after idle time and with the desktop's screen.
 
 #include "base/wipe.h"
+#include "document/columns.h"
 #include "document/container.h"
 #include "fixture.h"
 #include "os/files.h"
@@ -231,6 +232,30 @@ TEST_F(GuardTest, TheLockCommandAsksToSaveChangesFirst) {
     ASSERT_TRUE(IsLocked());
     Unlock(kPassPhrase);
     EXPECT_EQ(OnDisk(), (Strings{"Mail", "Shop", "Router"}));
+}
+
+TEST_F(GuardTest, AnInPlaceEditStillOpenGoesIntoTheRecordAndTheFileBeforeTheLock) {
+    StartEncrypted();
+    const HWND cnr = Container(0);
+    ContainerRecord* mail = Select(cnr, "Mail");
+    // The page's columns are in their natural order: position 2 shows the description.
+    const PFIELDINFO description = ColumnAt(
+        static_cast<PFIELDINFO>(
+            PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
+        FieldDescription);
+    ASSERT_TRUE(pmtest::ClickRecord(cnr, &mail->core, description));
+    pmtest::PressKey(cnr, VK_F2);
+    const HWND editor = WinWindowFromID(cnr, CID_MLE);
+    ASSERT_NE(editor, NULLHANDLE);
+    pmtest::ClearText(editor);
+    pmtest::TypeText(editor, "Webmail");
+    // Ctrl+L while the editor is open.
+    pmtest::AnswerMessageBox(MBID_YES);
+    pmtest::PressChar(editor, 'l', KC_CTRL);
+    pmtest::RunUntilIdle();
+    ASSERT_TRUE(IsLocked());
+    Unlock(kPassPhrase);
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Webmail", "Bank", "Shop"}));
 }
 
 TEST_F(GuardTest, AnAutomaticLockSavesANamedFileFirstAndWaitsWithAnUnnamedOne) {
