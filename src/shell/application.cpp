@@ -178,10 +178,7 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
-    const GuardOptions& guard = CurrentGuardOptions();
-    values.clipboardSeconds = guard.clipboardSeconds;
-    values.lockMinutes = guard.lockMinutes;
-    values.lockWithScreen = guard.lockWithScreen;
+    values.guard = CurrentGuardOptions();
     return values;
 }
 
@@ -200,11 +197,7 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
-    GuardOptions guard;
-    guard.clipboardSeconds = values.clipboardSeconds;
-    guard.lockMinutes = values.lockMinutes;
-    guard.lockWithScreen = values.lockWithScreen;
-    ApplyGuardOptions(guard);
+    ApplyGuardOptions(values.guard);
 }
 
 void WriteSettings() {

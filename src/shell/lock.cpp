@@ -59,7 +59,7 @@ struct Lock {
     int shownPage = 0;               // the index of the page shown when the lock came
     Waiting waiting = Waiting::None; // a lock waiting for a dialog to close
     ULONG waitingSince = 0;
-    ULONG lastTry = 0;   // when an automatic lock last found it could not lock
+    ULONG lastTry = 0;   // when the idle lock last tried (or the document reopened)
     bool trying = false; // an automatic lock is saving first
 };
 

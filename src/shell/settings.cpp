@@ -25,19 +25,19 @@ constexpr const char* kSecurity = "Security";
 constexpr std::int32_t kMostClipboardSeconds = 3600;
 constexpr std::int32_t kMostLockMinutes = 1440;
 
-void ReadSecuritySection(const TTextIniFile& ini, SettingsValues& values) {
-    values.clipboardSeconds =
-        std::clamp(ini.ReadNumber(kSecurity, "ClipboardSeconds", values.clipboardSeconds), 0,
+void ReadSecuritySection(const TTextIniFile& ini, GuardOptions& guard) {
+    guard.clipboardSeconds =
+        std::clamp(ini.ReadNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds), 0,
                    kMostClipboardSeconds);
-    values.lockMinutes = std::clamp(ini.ReadNumber(kSecurity, "LockMinutes", values.lockMinutes), 0,
-                                    kMostLockMinutes);
-    values.lockWithScreen = ini.ReadFlag(kSecurity, "LockWithScreen", values.lockWithScreen);
+    guard.lockMinutes = std::clamp(ini.ReadNumber(kSecurity, "LockMinutes", guard.lockMinutes), 0,
+                                   kMostLockMinutes);
+    guard.lockWithScreen = ini.ReadFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
 }
 
-void WriteSecuritySection(TTextIniFile& ini, const SettingsValues& values) {
-    ini.WriteNumber(kSecurity, "ClipboardSeconds", values.clipboardSeconds);
-    ini.WriteNumber(kSecurity, "LockMinutes", values.lockMinutes);
-    ini.WriteFlag(kSecurity, "LockWithScreen", values.lockWithScreen);
+void WriteSecuritySection(TTextIniFile& ini, const GuardOptions& guard) {
+    ini.WriteNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds);
+    ini.WriteNumber(kSecurity, "LockMinutes", guard.lockMinutes);
+    ini.WriteFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
             recent.AppendRecentFile(name);
         }
     }
-    ReadSecuritySection(ini, values);
+    ReadSecuritySection(ini, values.guard);
 }
 
 bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values,
@@ -105,6 +105,6 @@ bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values
     for (int n = 1; n <= recent.Count(); ++n) {
         ini.WriteText(kRecentUse, RecentKey(n), recent.Entry(n));
     }
-    WriteSecuritySection(ini, values);
+    WriteSecuritySection(ini, values.guard);
     return ini.Save();
 }

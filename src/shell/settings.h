@@ -4,6 +4,7 @@
 // option and the recent-files list, read once at start and written once at exit.
 
 #include "os/types.h"
+#include "shell/guard.h"
 
 #include <cstdint>
 #include <string>
@@ -20,12 +21,8 @@ struct SettingsValues {
     bool useBackupPath = false;
     bool usePageDescription = false;
     std::string backupPath;
-    // Section "Security": the seconds a copied field stays on the clipboard and the minutes
-    // without input before an encrypted document locks (0: never), and whether it locks when
-    // the desktop locks its screen.
-    std::int32_t clipboardSeconds = 10;
-    std::int32_t lockMinutes = 5;
-    bool lockWithScreen = true;
+    // Section "Security".
+    GuardOptions guard;
 };
 
 // "cvcfg.ini" beside the running program when this user may write there (a portable copy,

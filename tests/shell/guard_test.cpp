@@ -239,10 +239,10 @@ TEST_F(GuardTest, AnInPlaceEditStillOpenGoesIntoTheRecordAndTheFileBeforeTheLock
     const HWND cnr = Container(0);
     ContainerRecord* mail = Select(cnr, "Mail");
     // The page's columns are in their natural order: position 2 shows the description.
-    const PFIELDINFO description = ColumnAt(
-        static_cast<PFIELDINFO>(
-            PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
-        FieldDescription);
+    const PFIELDINFO description =
+        ColumnAt(static_cast<PFIELDINFO>(PVOIDFROMMR(
+                     WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
+                 FieldDescription);
     ASSERT_TRUE(pmtest::ClickRecord(cnr, &mail->core, description));
     pmtest::PressKey(cnr, VK_F2);
     const HWND editor = WinWindowFromID(cnr, CID_MLE);

@@ -309,15 +309,15 @@ TEST_F(SettingsTest, TheSecurityOptionsKeepASectionOfTheirOwn) {
     for (const auto& c : cases) {
         WriteBytes(file, std::string("[Security]\r\n") + c.stored);
         const SettingsValues v = Read();
-        EXPECT_EQ(v.clipboardSeconds, c.seconds) << c.stored;
-        EXPECT_EQ(v.lockMinutes, c.minutes) << c.stored;
-        EXPECT_EQ(v.lockWithScreen, c.screen) << c.stored;
+        EXPECT_EQ(v.guard.clipboardSeconds, c.seconds) << c.stored;
+        EXPECT_EQ(v.guard.lockMinutes, c.minutes) << c.stored;
+        EXPECT_EQ(v.guard.lockWithScreen, c.screen) << c.stored;
     }
     // Written into the section where it stands, around the user's own lines.
     WriteBytes(file, "[Security]\r\n; mine\r\nLockMinutes=2\r\nOther=x\r\n[window]\r\nx=1\r\n");
     SettingsValues v = Read();
-    v.clipboardSeconds = 30;
-    v.lockWithScreen = false;
+    v.guard.clipboardSeconds = 30;
+    v.guard.lockWithScreen = false;
     ASSERT_TRUE(WriteSettingsFile(file, v, recent, ""));
     const std::string expected =
         "[Security]\r\n; mine\r\nLockMinutes=2\r\nOther=x\r\nClipboardSeconds=30\r\n"
