@@ -31,7 +31,7 @@ constexpr StringEntry kStrings[] = {
     {5130, "This file is locked."},
     {5131, "Enter its pass phrase to open it again."},
     {5132, "~Unlock"},
-    {5133, "The pass phrase is wrong, or the file cannot be read."},
+    {5133, "Not opened: the file stays locked."},
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/guard.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 #include "shell/settings.h"
 #include "xml/writer.h"
 
@@ -114,9 +115,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
-        std::string name = app.commandLineFile;
-        PreparePassPhrase(name);
-        pm.OpenFile(name, &PageLayout);
+        OpenDataFile(app.commandLineFile);
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();

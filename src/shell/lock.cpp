@@ -109,6 +109,25 @@ bool SaveForLock() {
     return saved && FileExists(doc.GetFileName());
 }
 
+// The same save for an automatic lock, which must not wait for an answer: a file read in the
+// legacy envelope stays in it, and the question whether to upgrade it waits for the user's
+// own next save.
+bool SaveWithoutAsking() {
+    CvXMLDocClass& doc = Document();
+    CvXMLDocClass::Protection protection = doc.CurrentProtection();
+    const bool unasked = protection.legacyEnvelope && !protection.upgradeAsked;
+    if (unasked) {
+        protection.upgradeAsked = true;
+        doc.RestoreProtection(protection);
+    }
+    const bool saved = SaveForLock();
+    if (unasked && !saved) {
+        protection.upgradeAsked = false;
+        doc.RestoreProtection(protection);
+    }
+    return saved;
+}
+
 bool NeedsSave() {
     return Document().IsModified() || !FileExists(Document().GetFileName());
 }
@@ -286,18 +305,21 @@ void Unlock() {
     typedLock.Hold(typed.data(), typed.size());
     WinQueryWindowText(field, static_cast<LONG>(typed.size()), typed.data());
     WinSetWindowText(field, "");
-    CvPageManegerClass& pm = PageManager();
-    CvXMLDocClass& doc = pm.Document();
-    doc.SetEncrypted(true);
-    doc.SetPassPhrase(typed.data());
+    std::string passPhrase;
+    passPhrase.reserve(typed.size());
+    MemoryLock passPhraseLock;
+    passPhraseLock.Hold(passPhrase.data(), passPhrase.capacity() + 1);
+    passPhrase.assign(typed.data());
     SecureWipe(typed.data(), typed.size());
-    if (!doc.GetPassPhrase().empty() && pm.OpenFile(doc.GetFileName(), &PageLayout)) {
-        doc.FreeTree();
+    CvPageManegerClass& pm = PageManager();
+    // A failed open has said why and changed nothing: still locked, without a pass phrase.
+    const std::string name = pm.Document().GetFileName();
+    const bool opened = !passPhrase.empty() && pm.OpenFile(name, true, passPhrase, &PageLayout);
+    SecureWipe(passPhrase);
+    if (opened) {
         ShowUnlocked();
         return;
     }
-    doc.SetPassPhrase("");
-    doc.FreeTree();
     WinSetWindowText(PanelChild(kErrorId), LoadText(kWrongText).c_str());
     WinSetFocus(HWND_DESKTOP, field);
 }
@@ -327,7 +349,7 @@ bool TryLock(Waiting why) {
         // Only a save that asks nothing: the file's own name and pass phrase.
         const bool quiet =
             FileExists(Document().GetFileName()) && !Document().GetPassPhrase().empty();
-        ready = quiet && SaveForLock();
+        ready = quiet && SaveWithoutAsking();
     }
     g_lock.trying = false;
     g_lock.waiting = Waiting::None;

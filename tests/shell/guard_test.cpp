@@ -2,8 +2,10 @@
 // the lock of an encrypted document on command, after idle time and with the desktop's screen.
 
 #include "base/wipe.h"
+#include "crypto/strong.h"
 #include "document/columns.h"
 #include "document/container.h"
+#include "document/datafile.h"
 #include "fixture.h"
 #include "os/files.h"
 #include "pm/notebook.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,10 +47,11 @@ std::string StatusText(HWND notebook, ULONG pageId) {
 
 class GuardTest : public AppTest {
 protected:
-    // The small file, encrypted, opened as the program opens a file named on its command line.
-    void StartEncrypted(const std::string& name = "keys.crp") {
-        file = dir / name;
-        WriteDataFile(file, DataFile(kSmallFile), kPassPhrase);
+    // The small file, encrypted (in the strong envelope unless legacy), opened as the program
+    // opens a file named on its command line.
+    void StartEncrypted(bool legacy = false) {
+        file = dir / "keys.crp";
+        WriteDataFile(file, DataFile(kSmallFile), kPassPhrase, legacy);
         AnswerPassPhrase(kPassPhrase);
         ASSERT_TRUE(Start({file}));
         ASSERT_EQ(PageCount(), 2u);
@@ -161,8 +165,13 @@ TEST_F(GuardTest, LockThenAWrongAndTheRightPassPhraseReopensOnTheShownPage) {
     StartEncrypted();
     ASSERT_TRUE(pmtest::SelectTab(Notebook(), PageManager().Page(1)->PageId()));
     pmtest::RunUntilIdle();
+    // The strong envelope's key, derived at the open, goes with the lock (and is wiped as it
+    // goes: its memory is libsodium's own).
+    const std::weak_ptr<const StrongKey> key = Document().Key();
+    ASSERT_FALSE(key.expired());
     Lock();
     ASSERT_TRUE(IsLocked());
+    EXPECT_TRUE(key.expired());
     EXPECT_EQ(PageCount(), 0u);
     EXPECT_EQ(Document().GetPassPhrase(), "");
     EXPECT_EQ(Title(), "CorvaneMini-----" + file) << "the title stays";
@@ -176,14 +185,18 @@ TEST_F(GuardTest, LockThenAWrongAndTheRightPassPhraseReopensOnTheShownPage) {
     HandleCommand(437);
     EXPECT_EQ(PageCount(), 0u);
 
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
     Unlock("wrong phrase");
+    EXPECT_EQ(seen.text, "The pass phrase is wrong, or the file is damaged.");
     EXPECT_TRUE(IsLocked());
     EXPECT_EQ(PageCount(), 0u);
     char error[128] = {};
     WinQueryWindowText(WinWindowFromID(WinQueryWindow(LockedPassPhraseField(), QW_PARENT), 5155),
                        sizeof error, error);
-    EXPECT_STREQ(error, "The pass phrase is wrong, or the file cannot be read.");
+    EXPECT_STREQ(error, "Not opened: the file stays locked.");
     EXPECT_EQ(Document().GetPassPhrase(), "");
+    EXPECT_EQ(Document().Key(), nullptr);
 
     Unlock(kPassPhrase);
     ASSERT_FALSE(IsLocked());
@@ -194,6 +207,24 @@ TEST_F(GuardTest, LockThenAWrongAndTheRightPassPhraseReopensOnTheShownPage) {
     EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(Frame(), FID_MENU)));
     EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home"}));
     EXPECT_FALSE(Document().IsModified());
+    EXPECT_NE(Document().Key(), nullptr) << "the reopened file's own key";
+}
+
+TEST_F(GuardTest, ALegacyFileLocksAndReopensAndItsAutomaticSaveAsksNothing) {
+    StartEncrypted(true);
+    ASSERT_TRUE(Document().UsesLegacyEnvelope());
+    Select(Container(0), "Shop");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    // No answer is queued: a question (the upgrade's) would fail the test.
+    SetIdleLockInterval(100);
+    pmtest::RunFor(350);
+    ASSERT_TRUE(IsLocked());
+    EXPECT_EQ(pmtest::PendingAnswers(), 0u);
+    EXPECT_EQ(ProbeDataFile(file), FileContent::Other) << "still in the legacy envelope";
+    Unlock(kPassPhrase);
+    ASSERT_FALSE(IsLocked());
+    EXPECT_EQ(OnDisk(), (Strings{"Mail", "Bank", "Router"}));
+    EXPECT_TRUE(Document().UsesLegacyEnvelope());
 }
 
 TEST_F(GuardTest, APlainDocumentCannotBeLockedAndSaysWhy) {
