@@ -210,6 +210,9 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();
+    if (fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/startup.h"
 #include "document/backup.h"
 #include "document/columns.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
@@ -15,8 +16,10 @@
 #include "os/protect.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
 #include "shell/guard.h"
+#include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/openflow.h"
@@ -114,6 +117,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
+    StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
         OpenDataFile(app.commandLineFile);
     }
@@ -135,6 +139,7 @@ void RunMessageLoop() {
 }
 
 void ShutdownApplication() {
+    ReleaseFind();
     if (g_app.frame != NULLHANDLE) {
         EndGuard();
         WinDestroyWindow(g_app.frame);
@@ -178,6 +183,7 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
     values.guard = CurrentGuardOptions();
+    values.expiryWarningDays = ExpiryWarningDays;
     return values;
 }
 
@@ -197,6 +203,7 @@ void ReadSettings() {
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
     ApplyGuardOptions(values.guard);
+    ExpiryWarningDays = values.expiryWarningDays;
 }
 
 void WriteSettings() {

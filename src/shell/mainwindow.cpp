@@ -7,6 +7,7 @@
 #include "dialogs/settings.h"
 #include "document/backup.h"
 #include "document/container.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
@@ -14,8 +15,10 @@
 #include "pm/pm.h"
 #include "resources/dialog_ids.h"
 #include "shell/application.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
 #include "shell/guard.h"
+#include "shell/find.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 
@@ -64,6 +67,7 @@ void RunSettingsDialog() {
         pm.SetUseBackupFolder(SettingsUseFlag != 0);
         pm.SetBackupFolder(SettingsPathBuffer);
         TakeGuardOptions();
+        ExpiryWarningDays = SettingsExpiryDays;
     }
 }
 
@@ -209,17 +213,25 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         CloseApplication(hwnd);
         return nullptr;
+    case WM_TIMER:
+        if (HandleToolTimer(SHORT1FROMMP(mp1))) {
+            return nullptr;
+        }
+        return CellCallPrevious(hwnd, msg, mp1, mp2);
     default:
         return CellCallPrevious(hwnd, msg, mp1, mp2);
     }
 }
 
 void HandleCommand(USHORT id) {
-    CvPageManegerClass& pm = PageManager();
-    CvXMLDocClass& doc = pm.Document();
     if (IsLocked() && !AllowedWhileLocked(id)) {
         return;
     }
+    if (HandleToolCommand(id)) {
+        return;
+    }
+    CvPageManegerClass& pm = PageManager();
+    CvXMLDocClass& doc = pm.Document();
     if (id >= 3000 && id <= 3099) {
         doc.SetModified();
         CopyOrMoveSelected(id - 3000, false);
@@ -294,6 +306,7 @@ void HandleCommand(USHORT id) {
     case 262:
         if (ContainerClass* page = pm.ShownPage()) {
             page->ToggleExpiryFilter();
+            RefreshFind(); // the page's count
         }
         break;
     case 263:

@@ -23,6 +23,8 @@ struct SettingsValues {
     std::string backupPath;
     // Section "Security".
     GuardOptions guard;
+    // Days ahead that the expiry warning looks (0: off).
+    std::int32_t expiryWarningDays = 7;
 };
 
 // "cvcfg.ini" beside the running program when this user may write there (a portable copy,
