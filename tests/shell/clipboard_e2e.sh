@@ -69,7 +69,9 @@ XML
 
 # A busy machine may swallow the first keys; a run that lost them is tried again.
 for attempt in 1 2 3; do
-  printf '[Security]\r\nClipboardSeconds=2\r\nLockMinutes=0\r\n' >"$scratch/bin/cvcfg.ini"
+  # No expiry warning: its box would take the keys meant for the main window.
+  printf '[Security]\r\nClipboardSeconds=2\r\nLockMinutes=0\r\n[Reminders]\r\nExpiryWarningDays=0\r\n' \
+    >"$scratch/bin/cvcfg.ini"
   xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$scratch/bin/corvane" "$scratch/plain.xml"
   status=$?
   [ "$status" -eq 91 ] || break
