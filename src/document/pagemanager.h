@@ -64,6 +64,9 @@ public:
     ContainerClass* AddPage(const CellDef* pageLayout);
     // Deletes the shown page; the only page is replaced by a new blank one.
     void DeletePage();
+    // Takes every page out of the notebook, their records' texts wiped and released, and
+    // leaves none: the caller opens a file or adds a page before the pages are used again.
+    void RemoveAllPages();
     // The page on top of the notebook, or null.
     ContainerClass* ShownPage() const;
     // The page with that notebook page id, or null.

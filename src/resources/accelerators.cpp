@@ -17,6 +17,7 @@ constexpr ACCEL kMainKeys[] = {
     {AF_CHAR | AF_CONTROL, 'f', CMD_FIND},
     {AF_VIRTUALKEY, VK_F3, CMD_FIND_NEXT},
     {AF_VIRTUALKEY | AF_SHIFT, VK_F3, CMD_FIND_PREVIOUS},
+    {AF_CHAR | AF_CONTROL, 'l', 5100},
 };
 constexpr AccelTable kMainTable{kMainKeys};
 

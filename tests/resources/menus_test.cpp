@@ -83,7 +83,7 @@ TEST_F(MenuResources, TheMainKeys) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
                                               "Alt+m 440", "Alt+r 441", "Ctrl+f 5201", "F3 5202",
-                                              "Shift+F3 5203"}));
+                                              "Shift+F3 5203", "Ctrl+l 5100"}));
 }
 
 } // namespace
