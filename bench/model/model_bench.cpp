@@ -1,7 +1,8 @@
 // The document model on the controls with the file of 100,000 records (offscreen): opening it
 // into pages next to the tree-level LoadFile of the same file, closing the window that holds
-// them, saving from those pages next to the tree-level save of the same tree, sorting a page of
-// 100,000 records by description and turning the expiry filter on, each beside its floor.
+// them, locking and reopening them, saving from those pages next to the tree-level save of the
+// same tree, sorting a page of 100,000 records by description and turning the expiry filter on,
+// each beside its floor.
 // Sorting and filtering include the loop running until idle, so that the views have taken the
 // change in; opening is timed both without and with it. Memory per record: the heap the pages
 // keep, and the peak resident size of the opening above what the process held before (the
@@ -308,6 +309,32 @@ void BM_FilterFloor(benchmark::State& state) {
     }
 }
 
+// A lock and its unlock, as the page manager sees them: every page out of the notebook (their
+// texts wiped and released), then the file read into new pages until the views have them.
+// Against BM_OpenFile/1, which opens the file into a fresh window.
+void BM_LockAndReopen(benchmark::State& state) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        if (!window->Open(name)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        state.ResumeTiming();
+        window->pages->ClearPageMenus();
+        window->pages->RemoveAllPages();
+        pmtest::RunUntilIdle();
+        if (!window->Open(name)) {
+            state.SkipWithError("the file did not open again");
+            break;
+        }
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 // CM_FILTER itself, the views left to take the change in later.
 void BM_FilterMessage(benchmark::State& state) {
     MainWindow window;
@@ -399,6 +426,7 @@ void BM_TurnBackToPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LockAndReopen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFromPages)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -419,6 +447,8 @@ const std::vector<Ratio> kRatios = {
      "BM_LoadFile", 2},
     {"OpenFile into 20 pages, the views not waited for, vs LoadFile", "BM_OpenFile/0",
      "BM_LoadFile", 0},
+    {"a lock and its unlock vs opening the file into a fresh window", "BM_LockAndReopen",
+     "BM_OpenFile/1", 0},
     {"saving from the pages vs the tree-level save", "BM_SaveFromPages", "BM_SaveFile", 2},
     {"sorting 100,000 records by description vs std::stable_sort", "BM_SortByDescription",
      "BM_SortFloor", 1.5},

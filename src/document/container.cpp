@@ -2,6 +2,7 @@
 
 #include "base/wipe.h"
 #include "document/columns.h"
+#include "document/findfilter.h"
 #include "document/xmldoc.h"
 #include "pm/win.h"
 
@@ -508,10 +509,23 @@ void ContainerClass::Sort(LONG sortField) {
 void ContainerClass::ToggleExpiryFilter() {
     expiryFilter_ = expiryFilter_ != 0 ? 0 : 1;
     // The records first: the colour then shows with them in the one repaint.
-    WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(ExpiryFilter)),
-               MPFROMP(&expiryFilter_));
+    if (find_ != nullptr) {
+        ApplyFilter();
+    } else {
+        WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(ExpiryFilter)),
+                   MPFROMP(&expiryFilter_));
+    }
     LONG colour = expiryFilter_ != 0 ? 0xFFAAFF : -17;
     WinSetPresParam(container_, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
+}
+
+ULONG ContainerClass::ApplyFilter() {
+    FindFilterState state;
+    state.expiryFilter = expiryFilter_;
+    state.find = find_;
+    WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(FindFilter)),
+               MPFROMP(&state));
+    return state.shown;
 }
 
 void ContainerClass::TakeSnapshot() {

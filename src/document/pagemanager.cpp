@@ -135,6 +135,12 @@ void CvPageManegerClass::DeletePage() {
     RebuildPageMenus();
 }
 
+void CvPageManegerClass::RemoveAllPages() {
+    while (!pages_.empty()) {
+        RemovePage(pages_.size() - 1);
+    }
+}
+
 ContainerClass* CvPageManegerClass::ShownPage() const {
     const ULONG pageId = LONGFROMMR(
         WinSendMsg(notebook_, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, BKA_MAJOR)));
@@ -175,6 +181,42 @@ const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) 
     return NextPageElement(page);
 }
 
+ContainerClass* CvPageManegerClass::LoadPages(const TDOMElement* first, const CellDef* pageLayout) {
+    // The file's pages never go into a page that holds records: the shown page, or the
+    // current page, which the first file page would otherwise go into.
+    const ContainerClass* shown = ShownPage();
+    if (current_ == nullptr || (shown != nullptr && shown->IsPopulated()) ||
+        current_->IsPopulated()) {
+        AddPage(pageLayout);
+    }
+    if (current_ == nullptr || current_->IsPopulated()) {
+        return nullptr;
+    }
+    ContainerClass* firstLoaded = current_;
+    for (const TDOMElement* page = first; page != nullptr;) {
+        const TDOMElement* loaded = page;
+        page = LoadPageElement(page);
+        // Its records hold it now: the document's tree gives its memory back, so that a large
+        // file does not take the memory of its tree and of its records at once.
+        document_.DiscardPage(loaded);
+        if (page != nullptr && AddPage(pageLayout) == nullptr) {
+            break; // no page to load it into
+        }
+    }
+    return firstLoaded;
+}
+
+ContainerClass* CvPageManegerClass::ImportTree(const TXMLDocument* tree,
+                                               const CellDef* pageLayout) {
+    const TDOMElement* first = FirstPageElement(DataRoot(tree));
+    ContainerClass* loaded = first != nullptr ? LoadPages(first, pageLayout) : nullptr;
+    UpdateAllColumns();
+    if (loaded != nullptr && fileOpened_ != nullptr) {
+        fileOpened_();
+    }
+    return loaded;
+}
+
 bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLayout) {
     std::string passPhrase = document_.GetPassPhrase();
     const bool read = OpenFile(name, document_.IsEncrypted(), passPhrase, pageLayout);
@@ -188,28 +230,13 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
         return false;
     }
     SetDocumentName(name);
-    // The file's pages never go into a page that holds records: the shown page, or the
-    // current page, which the first file page would otherwise go into.
-    const ContainerClass* shown = ShownPage();
-    if (current_ == nullptr || (shown != nullptr && shown->IsPopulated()) ||
-        current_->IsPopulated()) {
-        AddPage(pageLayout);
-    }
-    if (current_ != nullptr && !current_->IsPopulated()) {
-        for (const TDOMElement* page = document_.FirstPageElement(); page != nullptr;) {
-            const TDOMElement* loaded = page;
-            page = LoadPageElement(page);
-            // Its records hold it now: the tree gives its memory back, so that a large file
-            // does not take the memory of its tree and of its records at once.
-            document_.DiscardPage(loaded);
-            if (page != nullptr && AddPage(pageLayout) == nullptr) {
-                break; // no page to load it into
-            }
-        }
-    }
+    LoadPages(document_.FirstPageElement(), pageLayout);
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();
+    if (fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return true;
 }
 

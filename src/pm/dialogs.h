@@ -74,6 +74,8 @@ constexpr ULONG MB_YESNOCANCEL = 0x0005;
 constexpr ULONG MB_CANCEL = 0x0006;
 constexpr ULONG MB_ENTER = 0x0007;
 constexpr ULONG MB_ENTERCANCEL = 0x0008;
+// Yes or Cancel, for a question whose No would lose something.
+constexpr ULONG MB_YESCANCEL = 0x0009;
 constexpr ULONG MB_BUTTONMASK = 0x000F;
 constexpr ULONG MB_NOICON = 0x0000;
 constexpr ULONG MB_ICONQUESTION = 0x0010;
@@ -137,6 +139,9 @@ struct FILEDLG {
     PSZ pszTitle; // null: the dialog's own title
     PSZ pszOKButton;
     PFNWP pfnDlgProc;
+    // Named filters offered after the patterns of szFullFile ("CSV file (*.csv)"), ended by
+    // a null; pszIType names the one selected first (null: the patterns) and, after OK,
+    // points to the entry of the list the user left selected (null for any other filter).
     PSZ pszIType;
     PSZ* papszITypeList;
     PSZ pszIDrive;

@@ -46,6 +46,8 @@ void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr,
 void AnswerDialog(std::function<void(HWND dialog)> script);
 // The next file dialog gets the name typed into its file-name field and confirmed.
 void AnswerFileDialog(std::string fullName);
+// The same, with the filter of that text (one of the type list's) chosen first.
+void AnswerFileDialog(std::string fullName, std::string fileType);
 void CancelFileDialog();
 // The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
 void AnswerTrack(std::function<void()> script);
@@ -137,6 +139,8 @@ bool GrabScreenPng(const RECTL& area, const std::string& path);
 std::string ArtifactPath(const std::string& name);
 // The desktop clipboard's text, in the process code page.
 std::string ClipboardText();
+// Another application copies the text (in the process code page) to the desktop clipboard.
+void CopyElsewhere(const std::string& text);
 // Converts text crossing into Qt with this character set instead of the locale's ("" for
 // the locale's again); for tests of the conversion.
 void UseCharset(const char* charset);
