@@ -146,8 +146,9 @@ bool ResetPeakResident() {
     return bool(clear);
 }
 
-void BM_OpenFile(benchmark::State& state) {
-    const std::string& name = TheFiles().pages;
+// Opening the file into the main window made fresh for each iteration, with the loop running
+// until the views are idle or not.
+void OpenIntoFreshWindows(benchmark::State& state, const std::string& name, bool untilIdle) {
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<MainWindow>();
@@ -156,13 +157,17 @@ void BM_OpenFile(benchmark::State& state) {
             state.SkipWithError("the file did not open");
             break;
         }
-        if (state.range(0) != 0) {
+        if (untilIdle) {
             pmtest::RunUntilIdle(); // the views take the new records in
         }
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_OpenFile(benchmark::State& state) {
+    OpenIntoFreshWindows(state, TheFiles().pages, state.range(0) != 0);
 }
 
 // Closing: the main window with the file's pages destroyed, their records' texts released and
@@ -293,22 +298,6 @@ void BM_SortFloor(benchmark::State& state) {
     }
 }
 
-// The floor of the filter: the container filtering with a predicate that reads nothing.
-void BM_FilterFloor(benchmark::State& state) {
-    MainWindow window;
-    window.Open(TheFiles().onePage);
-    const HWND cnr = window.pages->Page(0)->ContainerWindow();
-    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
-    for (auto _ : state) {
-        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(+every)), MPVOID);
-        pmtest::RunUntilIdle();
-        state.PauseTiming();
-        WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
-        pmtest::RunUntilIdle();
-        state.ResumeTiming();
-    }
-}
-
 // A lock and its unlock, as the page manager sees them: every page out of the notebook (their
 // texts wiped and released), then the file read into new pages until the views have them.
 // Against BM_OpenFile/1, which opens the file into a fresh window.
@@ -335,14 +324,16 @@ void BM_LockAndReopen(benchmark::State& state) {
     }
 }
 
-// CM_FILTER itself, the views left to take the change in later.
-void BM_FilterMessage(benchmark::State& state) {
+// The filters of the 100,000-record page: the timed step, then every record shown again and
+// the loop run until idle, untimed, before the next one.
+template <class Step>
+void FilterThenShowAll(benchmark::State& state, Step step) {
     MainWindow window;
     window.Open(TheFiles().onePage);
     const HWND cnr = window.pages->Page(0)->ContainerWindow();
-    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
+    const std::vector<ContainerRecord*> records = window.pages->Page(0)->Records();
     for (auto _ : state) {
-        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(+every)), MPVOID);
+        step(cnr, records);
         state.PauseTiming();
         WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
         pmtest::RunUntilIdle();
@@ -350,17 +341,32 @@ void BM_FilterMessage(benchmark::State& state) {
     }
 }
 
+BOOL EveryRecord(PRECORDCORE, PVOID) {
+    return TRUE;
+}
+
+// The floor of the expiry filter: the container filtering with a predicate that reads nothing,
+// until the views are idle.
+void BM_FilterFloor(benchmark::State& state) {
+    FilterThenShowAll(state, [](HWND cnr, const std::vector<ContainerRecord*>&) {
+        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(EveryRecord)), MPVOID);
+        pmtest::RunUntilIdle();
+    });
+}
+
+// CM_FILTER itself, the views left to take the change in later.
+void BM_FilterMessage(benchmark::State& state) {
+    FilterThenShowAll(state, [](HWND cnr, const std::vector<ContainerRecord*>&) {
+        WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(EveryRecord)), MPVOID);
+    });
+}
+
 // Its floor: a plain loop over the page's records in item order that asks the same predicate
-// and sets a visibility flag in each, between the same steps as the message's.
+// and sets a visibility flag in each.
 void BM_FilterLoopFloor(benchmark::State& state) {
-    MainWindow window;
-    window.Open(TheFiles().onePage);
-    const HWND cnr = window.pages->Page(0)->ContainerWindow();
-    const std::vector<ContainerRecord*> records = window.pages->Page(0)->Records();
-    auto every = [](PRECORDCORE, PVOID) -> BOOL { return TRUE; };
-    BOOL (*accept)(PRECORDCORE, PVOID) = +every;
+    BOOL (*accept)(PRECORDCORE, PVOID) = EveryRecord;
     benchmark::DoNotOptimize(accept);
-    for (auto _ : state) {
+    FilterThenShowAll(state, [accept](HWND, const std::vector<ContainerRecord*>& records) {
         for (ContainerRecord* r : records) {
             if (accept(&r->core, nullptr) != FALSE) {
                 r->core.flRecordAttr &= ~CRA_FILTERED;
@@ -369,29 +375,12 @@ void BM_FilterLoopFloor(benchmark::State& state) {
             }
         }
         benchmark::ClobberMemory();
-        state.PauseTiming();
-        WinSendMsg(cnr, CM_FILTER, MPVOID, MPVOID);
-        pmtest::RunUntilIdle();
-        state.ResumeTiming();
-    }
+    });
 }
 
 // A file of many pages, one record each: only the page on top gets views.
 void BM_OpenManyPages(benchmark::State& state) {
-    const std::string& name = TheFiles().manyPages;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        state.ResumeTiming();
-        if (!window->pages->OpenFile(name, &kPageLayout)) {
-            state.SkipWithError("the file did not open");
-            break;
-        }
-        pmtest::RunUntilIdle();
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+    OpenIntoFreshWindows(state, TheFiles().manyPages, true);
 }
 
 // Turning to a page of 5,000 records: the first time (its views are made, they lay out and

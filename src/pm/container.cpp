@@ -462,7 +462,10 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     }
     c.model->BeginRelayout();
     c.inCallback = true;
-    std::vector<RECORDCORE*> shown;
+    // The rows of the filter before last, kept: a new block as large as the records would come
+    // fresh from the system at every filter.
+    std::vector<RECORDCORE*> shown = std::move(c.spareRows);
+    shown.clear();
     shown.reserve(c.order.size());
     for (RECORDCORE* r : c.order) {
         const bool ok = accept == nullptr || accept(r, storage) != FALSE;
@@ -479,6 +482,7 @@ MRESULT Filter(Cnr& c, PFNCNRFILTER accept, PVOID storage) {
     }
     c.inCallback = false;
     c.rows.swap(shown);
+    c.spareRows = std::move(shown);
     c.committed = c.rows.size();
     c.model->EndRelayout();
     // A hidden record is neither selected nor cursored.

@@ -73,6 +73,18 @@ protected:
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
+    // The file enciphered as strong.crp and legacy.crp, with the pass phrase in "new".
+    void EncipherBothWays(const std::string& from) {
+        ASSERT_EQ(Invoke({"convert", from, "strong.crp", "--new-passphrase-file", "new", kCheap,
+                          kCheapMemory})
+                      .status,
+                  0);
+        ASSERT_EQ(
+            Invoke({"convert", from, "legacy.crp", "--new-passphrase-file", "new", "--legacy"})
+                .status,
+            0);
+    }
+
     // Runs the program in the scratch folder, with `input` as its standard input and without
     // a terminal.
     Outcome Invoke(std::vector<std::string> args, const std::string& input = {}) {
@@ -366,14 +378,7 @@ TEST_F(Cli, InfoReadsOnlyTheHeaderAndSaysWhatItRefuses) {
 
 TEST_F(Cli, AWrongPassPhraseOrADamagedFileFailsTheSameWayAndWritesNothing) {
     WriteBytes(Path("a.xml"), kTwoPages);
-    ASSERT_EQ(Invoke({"convert", "a.xml", "strong.crp", "--new-passphrase-file", "new", kCheap,
-                      kCheapMemory})
-                  .status,
-              0);
-    ASSERT_EQ(
-        Invoke({"convert", "a.xml", "legacy.crp", "--new-passphrase-file", "new", "--legacy"})
-            .status,
-        0);
+    EncipherBothWays("a.xml");
     std::string damaged = ReadBytes(Path("strong.crp"));
     damaged[damaged.size() - 20] ^= 1;
     WriteBytes(Path("damaged.crp"), damaged);
@@ -405,14 +410,7 @@ TEST_F(Cli, CatStreamsATextOfManyPiecesFromEitherEnvelopeAndTellsAFullOutput) {
     }
     text += "</CorvaneData>\n";
     WriteBytes(Path("big.xml"), text);
-    ASSERT_EQ(Invoke({"convert", "big.xml", "strong.crp", "--new-passphrase-file", "new", kCheap,
-                      kCheapMemory})
-                  .status,
-              0);
-    ASSERT_EQ(
-        Invoke({"convert", "big.xml", "legacy.crp", "--new-passphrase-file", "new", "--legacy"})
-            .status,
-        0);
+    EncipherBothWays("big.xml");
     for (const char* name : {"big.xml", "strong.crp", "legacy.crp"}) {
         const Outcome run = Invoke({"cat", name, "--passphrase-file", "new"});
         EXPECT_EQ(run.status, 0) << name << run.err;

@@ -72,6 +72,7 @@ struct Cnr {
     bool miniRecords = false;       // CCS_MINIRECORDCORE
     std::vector<RECORDCORE*> order; // every inserted record, in item order
     std::vector<RECORDCORE*> rows;  // the ones shown (not filtered), in item order
+    std::vector<RECORDCORE*> spareRows; // CM_FILTER's room for the next rows
     std::size_t committed = 0;      // rows the model has announced to the views
     bool flushPosted = false;
     bool inCallback = false;                 // a sort or filter function runs
