@@ -3,7 +3,9 @@
 // settings file lies beside this program. Arguments as corvane's.
 //
 // With "--time-open FILE": starts without a file, then prints how many milliseconds the page
-// manager's OpenFile of FILE takes in this fresh process, and ends.
+// manager's OpenFile of FILE takes in this fresh process, and ends. "--time-open-idle FILE"
+// times it until the views are idle (the loop run until nothing is left to do), and
+// "--time-load FILE" the document's tree-level LoadFile alone, the floor of both.
 //
 // With "--paint-clock" before the arguments: prints, at the first paint, the monotonic clock in
 // nanoseconds and the peak resident size so far in KiB, for the caller that started it.
@@ -14,6 +16,7 @@
 #include "os/files.h"
 #include "os/process.h"
 #include "pm/pm.h"
+#include "pm/testing.h"
 #include "shell/application.h"
 #include "shell/layouts.h"
 
@@ -61,15 +64,28 @@ MRESULT FirstPaint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return result;
 }
 
-int TimeOpenFile(const ApplicationPaths& paths, const std::string& file) {
+enum class Timed { Open, OpenUntilIdle, Load };
+
+int TimeOpenFile(const ApplicationPaths& paths, const std::string& file, Timed what) {
     int exitCode = 0;
     if (!StartApplication({"corvane"}, paths, exitCode)) {
         return exitCode;
     }
+    pmtest::RunUntilIdle();
+    CvXMLDocClass tree;
     const auto start = std::chrono::steady_clock::now();
-    const bool opened = PageManager().OpenFile(file, &PageLayout);
+    bool opened = false;
+    if (what == Timed::Load) {
+        opened = tree.LoadFile(file);
+    } else {
+        opened = PageManager().OpenFile(file, &PageLayout);
+        if (what == Timed::OpenUntilIdle) {
+            pmtest::RunUntilIdle();
+        }
+    }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());
+    tree.FreeTree();
     ShutdownApplication();
     return opened ? 0 : 4;
 }
@@ -81,8 +97,20 @@ int main(int argc, char** argv) {
     InitializeModules();
     const std::string self = ProgramFileName();
     const ApplicationPaths paths{self, ExtractFilePath(self) + "probe-cvcfg.ini"};
-    if (argc == 3 && std::string(argv[1]) == "--time-open") {
-        return TimeOpenFile(paths, argv[2]);
+    // Its settings, new at each start: no reminder of expiring records, whose box would wait for
+    // an answer nobody gives before the start could end.
+    if (std::FILE* settings = std::fopen(paths.settingsFile.c_str(), "w")) {
+        std::fputs("[Reminders]\nExpiryWarningDays=0\n", settings);
+        std::fclose(settings);
+    }
+    if (argc == 3) {
+        const std::string mode = argv[1];
+        if (mode == "--time-open" || mode == "--time-open-idle" || mode == "--time-load") {
+            return TimeOpenFile(paths, argv[2],
+                                mode == "--time-load"        ? Timed::Load
+                                : mode == "--time-open-idle" ? Timed::OpenUntilIdle
+                                                             : Timed::Open);
+        }
     }
     std::vector<std::string> args(argv, argv + argc);
     if (args.size() > 1 && args[1] == "--paint-clock") {

@@ -117,11 +117,12 @@ void BM_PageManagerOpenFile(benchmark::State& state) {
 }
 
 // The same OpenFile as the first thing a fresh process loads, timed inside the probe: the
-// memory for the records is new to the process there, as it is at Corvane's start.
-void BM_PageManagerOpenFileFreshProcess(benchmark::State& state) {
+// memory for the records is new to the process there, as it is at Corvane's start. Also until
+// the views are idle, and, as the floor of both, the tree-level LoadFile in a fresh process.
+void TimedInProbe(benchmark::State& state, const char* mode) {
     const std::string output = g_dataFile + ".ms";
     for (auto _ : state) {
-        if (!Run({g_folder + "bench_startup_probe", "--time-open", g_dataFile}, output)) {
+        if (!Run({g_folder + "bench_startup_probe", mode, g_dataFile}, output)) {
             state.SkipWithError("the probe failed");
             break;
         }
@@ -138,6 +139,15 @@ void BM_PageManagerOpenFileFreshProcess(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
     }
     std::remove(output.c_str());
+}
+void BM_PageManagerOpenFileFreshProcess(benchmark::State& state) {
+    TimedInProbe(state, "--time-open");
+}
+void BM_OpenFileUntilIdleFreshProcess(benchmark::State& state) {
+    TimedInProbe(state, "--time-open-idle");
+}
+void BM_LoadFileFreshProcess(benchmark::State& state) {
+    TimedInProbe(state, "--time-load");
 }
 
 // From the spawn to the first paint the probe reports, with the peak resident size by then.
@@ -206,6 +216,18 @@ BENCHMARK(BM_PageManagerOpenFileFreshProcess)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenFileUntilIdleFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadFileFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PageManagerOpenFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -232,6 +254,10 @@ const std::vector<Ratio> kRatios = {
      2},
     {"the 100,000-record file's extra start vs OpenFile in a fresh process",
      "BM_CorvaneWithFile-BM_CorvaneNoFile", "BM_PageManagerOpenFileFreshProcess", 1.5},
+    {"OpenFile until the views are idle vs LoadFile, each in a fresh process",
+     "BM_OpenFileUntilIdleFreshProcess", "BM_LoadFileFreshProcess", 0},
+    {"OpenFile vs LoadFile, each in a fresh process", "BM_PageManagerOpenFileFreshProcess",
+     "BM_LoadFileFreshProcess", 0},
     {"first paint: 100 pages' extra time vs 20 pages'", "BM_FirstPaint/2-BM_FirstPaint/0",
      "BM_FirstPaint/1-BM_FirstPaint/0", 0},
     {"first paint: 400 pages' extra time vs 20 pages'", "BM_FirstPaint/3-BM_FirstPaint/0",
