@@ -221,7 +221,27 @@ ModalLoop::~ModalLoop() {
     End();
 }
 
+namespace {
+
+// A modal window gets the mouse whoever held it: the holder (a toolbar button under the
+// pointer, say, whether or not it belongs to the loop's owner) could neither use nor give up
+// the capture while the loop runs, and the loop's own windows would never see a click. It is
+// told, and takes the capture again when it wants it.
+void TakeCaptureFromHolder() {
+    Window* holder = FindWindow(g.capture);
+    if (holder == nullptr) {
+        return;
+    }
+    const HWND hwnd = holder->hwnd;
+    holder->widget->releaseMouse();
+    g.capture = NULLHANDLE;
+    WinSendMsg(hwnd, WM_CAPTURELOST, MPVOID, MPVOID);
+}
+
+} // namespace
+
 void ModalLoop::Run(const std::function<void()>& started, const std::function<void()>& cancel) {
+    TakeCaptureFromHolder();
     QEventLoop loop;
     loop_ = &loop;
     g.consumers.push_back('M');
