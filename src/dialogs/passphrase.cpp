@@ -1,6 +1,7 @@
 #include "dialogs/passphrase.h"
 
 #include "base/wipe.h"
+#include "dialogs/newpassphrase.h"
 #include "dialogs/shared.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
@@ -35,6 +36,8 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_INITDLG:
         WinSendDlgItemMsg(hwnd, IDC_PASSPHRASE_ENTRY, EM_SETTEXTLIMIT,
                           MPFROMSHORT(kDialogTextLimit), MPVOID);
+        WinSetDlgItemText(hwnd, IDC_PASSPHRASE_FILE,
+                          PassPhraseLabel(static_cast<const char*>(PVOIDFROMMP(mp2))).c_str());
         return MRFROMLONG(FALSE);
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == DID_OK) {

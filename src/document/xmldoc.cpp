@@ -101,6 +101,9 @@ bool CvXMLDocClass::LoadFile(const std::string& name) {
     }
     fileName_ = name;
     tree_ = std::move(tree);
+    if (outcome == ReadOutcome::Loaded) {
+        ownFileName_ = name;
+    }
     return outcome == ReadOutcome::Loaded;
 }
 
@@ -133,6 +136,9 @@ bool CvXMLDocClass::SaveFile() {
     if (!result.Saved()) {
         ShowError(result.error);
         return false;
+    }
+    if (result.status == SaveStatus::Saved) {
+        ownFileName_ = fileName_;
     }
     return true;
 }

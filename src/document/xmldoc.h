@@ -33,6 +33,12 @@ public:
     const std::string& GetFileName() const { return fileName_; }
     // Whether there is a name; with one and no tree, an empty tree is created.
     bool HasFileName();
+    // The file the document was last read from or written to under its own name (empty before
+    // either): saving there replaces what the document itself put on the disk.
+    const std::string& OwnFileName() const { return ownFileName_; }
+    void SetOwnFileName(const std::string& name) { ownFileName_ = name; }
+    // Whether the document's name is that file.
+    bool IsOwnFile() const { return !fileName_.empty() && fileName_ == ownFileName_; }
 
     void SetModified() { modified_ = true; }
     void ClearModified() { modified_ = false; }
@@ -80,6 +86,7 @@ private:
     std::string passPhrase_;
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
+    std::string ownFileName_;
     std::int32_t columnCount_ = kFieldCount;
     std::unique_ptr<TXMLDocument> tree_;
     bool modified_ = false;

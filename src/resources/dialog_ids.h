@@ -39,6 +39,14 @@ constexpr ULONG IDC_RECORD_MINUS30 = 1327;
 constexpr ULONG IDD_PASSPHRASE = 1400;
 constexpr ULONG IDC_PASSPHRASE_ENTRY = 1411;
 
+// The prompt for a pass phrase to be set, typed twice, and the label of the prompts that
+// names the file.
+constexpr ULONG IDD_NEWPASSPHRASE = 5500;
+constexpr ULONG IDC_NEWPASS_FILE = 5501;
+constexpr ULONG IDC_NEWPASS_FIRST = 5502;
+constexpr ULONG IDC_NEWPASS_SECOND = 5503;
+constexpr ULONG IDC_PASSPHRASE_FILE = 5504;
+
 // Settings.
 constexpr ULONG IDD_SETTINGS = 1420;
 constexpr ULONG IDC_SETTINGS_PATH = 1422;

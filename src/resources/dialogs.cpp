@@ -70,15 +70,30 @@ constexpr DialogTemplate kRecordDialog = {
     IDD_RECORD,  "Record Configuration", 0, FCF_TITLEBAR | FCF_DLGBORDER, 8, 8, 246, 250,
     kRecordItems};
 
-// The pass phrase is never shown as typed.
+// The pass phrase is never shown as typed; the line above it names the file.
 constexpr DialogItem kPassPhraseItems[] = {
+    {IDC_PASSPHRASE_FILE, WC_STATIC, "", kLabel, 10, 42, 108, 9},
     {IDC_PASSPHRASE_ENTRY, WC_ENTRYFIELD, "", kEntry | ES_UNREADABLE, 10, 27, 99, 11},
     {DID_OK, WC_BUTTON, "OK", kPush, 11, 8, 40, 11},
     {DID_CANCEL, WC_BUTTON, "Cancel", kPush, 69, 8, 40, 11},
 };
 constexpr DialogTemplate kPassPhraseDialog = {
-    IDD_PASSPHRASE,  " Enter Password", 0, FCF_TITLEBAR | FCF_SIZEBORDER, 28, 28, 128, 46,
+    IDD_PASSPHRASE,  " Enter Password", 0, FCF_TITLEBAR | FCF_SIZEBORDER, 28, 28, 128, 56,
     kPassPhraseItems};
+
+// A pass phrase to be set is typed twice.
+constexpr DialogItem kNewPassPhraseItems[] = {
+    {IDC_NEWPASS_FILE, WC_STATIC, "", kLabel, 8, 58, 176, 9},
+    {0, WC_STATIC, "~Pass phrase", kLabel | DT_MNEMONIC, 8, 42, 52, 9},
+    {IDC_NEWPASS_FIRST, WC_ENTRYFIELD, "", kEntry | ES_UNREADABLE, 64, 42, 116, 9},
+    {0, WC_STATIC, "~Again", kLabel | DT_MNEMONIC, 8, 26, 52, 9},
+    {IDC_NEWPASS_SECOND, WC_ENTRYFIELD, "", kEntry | ES_UNREADABLE, 64, 26, 116, 9},
+    {DID_OK, WC_BUTTON, "OK", kPush, 64, 6, 50, 13},
+    {DID_CANCEL, WC_BUTTON, "Cancel", kPush, 122, 6, 50, 13},
+};
+constexpr DialogTemplate kNewPassPhraseDialog = {
+    IDD_NEWPASSPHRASE, " New Password", 0, FCF_TITLEBAR | FCF_DLGBORDER, 28, 28, 190, 72,
+    kNewPassPhraseItems};
 
 constexpr DialogItem kSettingsItems[] = {
     {IDC_SETTINGS_PATH, WC_ENTRYFIELD, "Backup path", kEntry, 18, 69, 79, 10},
@@ -109,5 +124,6 @@ void RegisterDialogResources() {
     RegisterDialogResource(kPageDialog);
     RegisterDialogResource(kRecordDialog);
     RegisterDialogResource(kPassPhraseDialog);
+    RegisterDialogResource(kNewPassPhraseDialog);
     RegisterDialogResource(kSettingsDialog);
 }

@@ -20,8 +20,10 @@
 #include "shell/settings.h"
 #include "xml/writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -59,6 +61,41 @@ void InitializeModules() {
 ApplicationPaths DefaultApplicationPaths() {
     return ApplicationPaths{ProgramFileName(), SettingsFilePath()};
 }
+
+namespace {
+
+// A second window starts below and to the right of the one that started it; and whatever
+// the settings say, the title bar stays on the screen, where the user can take the window
+// (the screen may have become smaller since).
+void PlaceMainWindow(ApplicationValues& app) {
+    constexpr LONG kCascadeStep = 32;
+    SWP desktop{};
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    if (const char* from = std::getenv(kCascadeVariable)) {
+        long x = 0;
+        long y = 0;
+        long cx = 0;
+        long cy = 0;
+        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0) {
+            app.x = x + kCascadeStep;
+            app.y = y - kCascadeStep;
+            app.width = cx;
+            app.height = cy;
+            // Past the bottom right, the cascade starts again at the top left.
+            if (app.x + app.width > desktop.cx || app.y < 0) {
+                app.x = kCascadeStep;
+                app.y = desktop.cy - app.height - kCascadeStep;
+            }
+        }
+        unsetenv(kCascadeVariable);
+    }
+    app.width = std::clamp<LONG>(app.width, 1, std::max<LONG>(desktop.cx, 1));
+    app.height = std::clamp<LONG>(app.height, 1, std::max<LONG>(desktop.cy, 1));
+    app.x = std::clamp<LONG>(app.x, 0, desktop.cx - app.width);
+    app.y = std::clamp<LONG>(app.y, 0, desktop.cy - app.height);
+}
+
+} // namespace
 
 bool StartApplication(const std::vector<std::string>& arguments, const ApplicationPaths& paths,
                       int& exitCode) {
@@ -107,6 +144,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     app.width = (desktop.cx / 4) * 3;
     app.height = (desktop.cy / 4) * 3;
     ReadSettings();
+    PlaceMainWindow(app);
     BuildRecentFilesMenu();
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
@@ -200,7 +238,10 @@ void WriteSettings() {
     const SettingsValues values = CurrentSettings(swp.x, swp.y, swp.cx, swp.cy);
     const std::string& file = g_app.settingsFile;
     // Nothing of it may keep the program from ending; say why it was not written.
-    if (!WriteSettingsFile(file, values, pm.Recent(), pm.Document().GetFileName())) {
+    // Only a file the document is really in: not a name it has never been saved under.
+    const CvXMLDocClass& doc = pm.Document();
+    const std::string current = doc.IsOwnFile() ? doc.GetFileName() : std::string();
+    if (!WriteSettingsFile(file, values, pm.Recent(), current)) {
         std::fprintf(stderr, "corvane: the settings could not be written to %s: %s\n", file.c_str(),
                      std::strerror(errno));
     }

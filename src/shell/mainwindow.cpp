@@ -79,9 +79,6 @@ void NewRecord() {
     }
     page->NewRecord();
     page->InvalidateRecords();
-    if (doc.GetFileName().empty()) {
-        pm.SetDocumentName(doc.IsEncrypted() ? "new.crp" : "new.xml");
-    }
 }
 
 void DeleteRecord() {
@@ -153,7 +150,7 @@ void UpdatePasswordButton() {
 }
 
 void CloseApplication(HWND client) {
-    if (!PageManager().CanClose()) {
+    if (!ConfirmClose()) {
         return;
     }
     WriteSettings();

@@ -247,6 +247,29 @@ TEST_F(DialogTest, ControlsSitWhereTheTemplateSaysInDialogUnits) {
     WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
 }
 
+TEST_F(DialogTest, ADialogOpensCentredOnItsOwnersWindow) {
+    SWP box{};
+    pmtest::AnswerDialog([&box](HWND dlg) {
+        WinQueryWindowPos(dlg, &box);
+        WinDismissDlg(dlg, DID_CANCEL);
+    });
+    WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
+    SWP owner{};
+    WinQueryWindowPos(frame, &owner);
+    EXPECT_LE(std::abs(box.x + box.cx / 2 - (owner.x + owner.cx / 2)), 1);
+    EXPECT_LE(std::abs(box.y + box.cy / 2 - (owner.y + owner.cy / 2)), 1);
+
+    // An owner near the screen's corner: the dialog stays on the screen.
+    WinSetWindowPos(frame, NULLHANDLE, -300, -200, 400, 300, SWP_MOVE | SWP_SIZE);
+    pmtest::AnswerDialog([&box](HWND dlg) {
+        WinQueryWindowPos(dlg, &box);
+        WinDismissDlg(dlg, DID_CANCEL);
+    });
+    WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
+}
+
 TEST_F(DialogTest, AnUnknownTemplateGivesAnError) {
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, 4242, nullptr), DID_ERROR);
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, client, DialogProc, NULLHANDLE, 4242, nullptr), NULLHANDLE);
