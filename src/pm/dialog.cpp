@@ -313,8 +313,11 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
     if (FindWindow(dlg) == nullptr) {
         return NULLHANDLE;
     }
-    if (focusChanged == nullptr && first != NULLHANDLE && FindWindow(first) != nullptr) {
-        WinSetFocus(HWND_DESKTOP, first);
+    if (focusChanged == nullptr) {
+        // The first tab stop that can take the focus now: WM_INITDLG may have disabled the
+        // one that came first, and a dialog without the focus would not see Escape or Enter.
+        const std::vector<HWND> now = TabStops(Dialogs()[dlg]);
+        WinSetFocus(HWND_DESKTOP, !now.empty() ? now.front() : dlg);
     }
     if ((t->style & WS_VISIBLE) != 0) {
         WinShowWindow(dlg, TRUE);

@@ -91,6 +91,13 @@ MRESULT EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case EM_QUERYREADONLY:
         return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
+    case EM_SETUNREADABLE: {
+        const bool was = e->echoMode() != QLineEdit::Normal;
+        const bool hide = SHORT1FROMMP(mp1) != 0;
+        e->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
+        w->style = hide ? (w->style | ES_UNREADABLE) : (w->style & ~ES_UNREADABLE);
+        return MRFROMLONG(was ? TRUE : FALSE);
+    }
     case EM_CUT:
         e->cut();
         return MRFROMLONG(TRUE);

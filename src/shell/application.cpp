@@ -149,6 +149,8 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
+    // A new document keeps passwords out of sight; a file opened brings its own mode.
+    pm.SetPasswordDisplayMode(LockHide);
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
         std::string name = app.commandLineFile;
         PreparePassPhrase(name);
