@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6svg6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libxml2-dev libpugixml-dev
-  xvfb xauth xdotool hyperfine
+  xvfb xauth xdotool hyperfine openbox libxml2-utils
   fonts-dejavu-core
 )
 

@@ -118,18 +118,19 @@ bool PredefinedCharacter(std::string_view name, char& c) noexcept {
 // it, and scans go in blocks.
 constexpr std::size_t kInputSlack = detail::kValueReadSlack;
 
-// The first double quote (or apostrophe), "&" or NUL from `p` on, sixteen bytes per step; the
+// The first double quote (or apostrophe), "&" or control byte (NUL, and the tab, line feed
+// and carriage return the writer escapes in a value) from `p` on, sixteen bytes per step; the
 // input must be readable sixteen bytes behind its NUL.
 #if defined(__SSE2__)
 const char* ScanAttributeValue(const char* p, char quote) noexcept {
     const __m128i q = _mm_set1_epi8(quote);
     const __m128i amp = _mm_set1_epi8('&');
-    const __m128i nul = _mm_setzero_si128();
+    const __m128i control = _mm_set1_epi8(0x1F);
     for (;; p += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned stops = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)),
-                         _mm_cmpeq_epi8(block, nul))));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)), low)));
         if (stops != 0) {
             return p + std::countr_zero(stops);
         }
@@ -137,12 +138,38 @@ const char* ScanAttributeValue(const char* p, char quote) noexcept {
 }
 #else
 const char* ScanAttributeValue(const char* p, char quote) noexcept {
-    while (*p != quote && *p != '&' && *p != 0) {
+    while (*p != quote && *p != '&' && static_cast<unsigned char>(*p) >= 0x20) {
         ++p;
     }
     return p;
 }
 #endif
+
+// After "&#": the character of a character reference, its digits consumed (not the ";").
+// References to the characters one byte holds in every code page (tab, line feed, carriage
+// return and the ASCII range) give that byte; they are how a line break stays one in a value.
+// Any other gives 0, and nothing, as before.
+char CharacterReference(const char*& p) noexcept {
+    const bool hex = *p == 'x';
+    if (hex) {
+        ++p;
+    }
+    const std::uint8_t digits = hex ? kHexDigit : kDigit;
+    std::uint32_t code = 0;
+    bool big = false;
+    for (; ClassOf(*p) & digits; ++p) {
+        const char c = *p;
+        const std::uint32_t d = c <= '9'   ? std::uint32_t(c - '0')
+                                : c <= 'F' ? std::uint32_t(c - 'A' + 10)
+                                           : std::uint32_t(c - 'a' + 10);
+        big = big || code > 0x10FFFF;
+        code = code * (hex ? 16 : 10) + d;
+    }
+    if (big || !(code == 0x09 || code == 0x0A || code == 0x0D || (code >= 0x20 && code < 0x80))) {
+        return 0;
+    }
+    return static_cast<char>(code);
+}
 
 // The grammar of the reader, over one NUL-terminated text. Nesting is followed with the tree's
 // parent links rather than the call stack, so that no input can exhaust the stack.
@@ -633,6 +660,13 @@ private:
         if (views_) {
             const char* s = p_ + 1;
             const char* e = ScanAttributeValue(s, quote);
+            // A line break (or tab) is part of the value as it stands, but not the writer's
+            // form of it, which is a reference.
+            bool plain = true;
+            while (*e != quote && *e != '&' && *e != 0) {
+                plain = false;
+                e = ScanAttributeValue(e + 1, quote);
+            }
             if (*e == quote) {
                 if (std::size_t(e - s) > 0xFFFFFFFFu) {
                     NodeAccess::TooLong();
@@ -640,11 +674,12 @@ private:
                 attr.data = const_cast<char*>(s);
                 attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
-                escapes = true;
+                escapes = plain;
                 return nullptr;
             }
             detail::Value value;
             if (*e == '&' && UnescapedValue(s, e, quote, value, escapes)) {
+                escapes = escapes && plain;
                 attr = NodeAccess::Pack(doc_, attr.name, value);
                 return nullptr;
             }
@@ -670,11 +705,17 @@ private:
     // `escapes` tells whether every reference is one the writer makes ("&amp;" or "&quot;").
     bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
                         bool& escapes) {
-        escapes = true;
+        // The closing quote, in blocks; a line break on the way is not the writer's form.
         const char* end = amp;
-        while (*end != quote && *end != 0) {
-            ++end;
+        bool control = false;
+        for (;;) {
+            end = ScanAttributeValue(end + 1, quote);
+            if (*end == quote || *end == 0) {
+                break;
+            }
+            control |= *end != '&';
         }
+        escapes = !control;
         if (*end == 0 || std::size_t(end - s) > 0xFFFFFFFFu) {
             return false;
         }
@@ -702,19 +743,18 @@ private:
             p = e + 1;
             if (*p == '#') {
                 ++p;
-                const std::uint8_t digits = *p == 'x' ? kHexDigit : kDigit;
-                if (*p == 'x') {
-                    ++p;
-                }
-                while (ClassOf(*p) & digits) {
-                    ++p;
-                }
+                const char c = CharacterReference(p);
                 if (*p != ';') {
                     NodeAccess::Release(doc_, v);
                     return false;
                 }
                 ++p;
                 escapes = false;
+                if (c != 0) {
+                    *out++ = c;
+                    text = true;
+                    join = true;
+                }
             } else {
                 const char c = PredefinedReference(p);
                 if (c == 0) {
@@ -858,18 +898,16 @@ private:
         p_ = end + 3;
     }
 
-    // At "&". A character reference yields nothing; an entity reference becomes a node of the
+    // At "&". A character reference gives its character where CharacterReference has one,
+    // joined to the text around it, else nothing; an entity reference becomes a node of the
     // owner, when there is one.
     void Reference(TDOMNode* owner) {
         ++p_;
         if (*p_ == '#') {
             ++p_;
-            const std::uint8_t digits = *p_ == 'x' ? kHexDigit : kDigit;
-            if (*p_ == 'x') {
-                ++p_;
-            }
-            while (ClassOf(*p_) & digits) {
-                ++p_;
+            const char c = CharacterReference(p_);
+            if (c != 0 && owner != nullptr && *p_ == ';') {
+                JoinCharacter(owner, c);
             }
         } else {
             const std::string_view name = NeedName();

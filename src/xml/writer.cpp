@@ -85,6 +85,26 @@ inline char* PutName(char* out, const std::string& name) noexcept {
     return Put(out, name);
 }
 
+// What a byte of an attribute value is written as: the escapes of the attribute table, and
+// the tab, line feed and carriage return as references, because a reader normalises them to
+// spaces when they stand in a value as they are. Empty: the byte itself.
+std::string_view AttributeEscape(char c) noexcept {
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return {};
+    }
+}
+
 // A value of the tree with the attribute table applied; room for six bytes per input byte plus
 // 32 must be free at `out`. The value's bytes may be read in blocks past its end (see
 // detail::kValueReadSlack), so this goes 32 bytes per step without a branch on each byte:
@@ -96,15 +116,16 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     std::size_t n = value.size();
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i amp = _mm_set1_epi8('&');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const auto specials = [&](__m128i b) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+                            _mm_cmpeq_epi8(_mm_min_epu8(b, control), b));
+    };
     while (n != 0) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        std::uint32_t special =
-            std::uint32_t(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(low, quote), _mm_cmpeq_epi8(low, amp)))) |
-            std::uint32_t(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(high, quote), _mm_cmpeq_epi8(high, amp))))
-                << 16;
+        std::uint32_t special = std::uint32_t(_mm_movemask_epi8(specials(low))) |
+                                std::uint32_t(_mm_movemask_epi8(specials(high))) << 16;
         if (n < 32) {
             special &= (std::uint32_t(1) << n) - 1;
         }
@@ -118,7 +139,9 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
             continue;
         }
         const std::size_t k = std::size_t(std::countr_zero(special));
-        out = Put(out + k, s[k] == '"' ? std::string_view("&quot;") : std::string_view("&amp;"));
+        const std::string_view escape = AttributeEscape(s[k]);
+        // Another control byte was copied with the block and stays as it is.
+        out = escape.empty() ? out + k + 1 : Put(out + k, escape);
         s += k + 1;
         n -= k + 1;
     }
@@ -127,12 +150,11 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
 #else
 char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     for (const char c : value) {
-        if (c == '"') {
-            out = Put(out, "&quot;", 6);
-        } else if (c == '&') {
-            out = Put(out, "&amp;", 5);
-        } else {
+        const std::string_view escape = AttributeEscape(c);
+        if (escape.empty()) {
             *out++ = c;
+        } else {
+            out = Put(out, escape);
         }
     }
     return out;
@@ -503,9 +525,10 @@ private:
         const char* run = value.data();
         const char* end = run + value.size();
         for (const char* p = run; p != end; ++p) {
-            if (*p == '"' || *p == '&') {
+            const std::string_view escape = AttributeEscape(*p);
+            if (!escape.empty()) {
                 out_.Text(std::string_view(run, std::size_t(p - run)));
-                out_.Text(*p == '"' ? "&quot;" : "&amp;");
+                out_.Text(escape);
                 run = p + 1;
             }
         }

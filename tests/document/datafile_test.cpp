@@ -8,7 +8,10 @@
 #include "xml/reader.h"
 #include "xml/writer.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,71 @@ TEST_F(DataFile, BothFormsRoundTripTheTreeAndAreOwnerOnly) {
         EXPECT_EQ(TextOf(back.get()), TextOf(tree.get())) << name;
     }
     EXPECT_EQ(folder.List(), (Names{"KEYS.CRP", "keys", "keys.crp", "keys.xml"}));
+}
+
+// What another XML reader (libxml2's xmllint) makes of an attribute of the data file's first
+// item; nullopt when xmllint is not installed.
+std::optional<std::string> XmllintItemAttribute(const std::string& file, const std::string& name) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+        return std::nullopt;
+    }
+    const std::string command =
+        "xmllint --xpath 'string(//Item/@" + name + ")' '" + file + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    pclose(pipe);
+    // It ends what it prints with a line feed of its own.
+    if (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+TEST_F(DataFile, LineBreaksInAValueSurviveEveryFormAndAnotherReader) {
+    const std::string memo = "PIN 1234\nin the safe\r\n\tsecond drawer\n\nend";
+    for (const char* name : {"memo.xml", "memo.crp"}) {
+        auto tree = Tree("v1");
+        WriteItemField(static_cast<TDOMElement*>(
+                           FirstItemNode(FirstPageElement(DataRoot(tree.get())))),
+                       FieldMemo, memo);
+        SaveOptions options;
+        options.encrypted = IsEncryptedFileName(name);
+        options.passPhrase = "pass";
+        ASSERT_TRUE(SaveDataFile(tree.get(), name, options).Saved()) << name;
+        ReadOutcome outcome;
+        const auto back = ReadDataFile(name, options.encrypted, "pass", outcome);
+        ASSERT_EQ(outcome, ReadOutcome::Loaded) << name;
+        EXPECT_EQ(ReadItemField(FirstItemNode(FirstPageElement(DataRoot(back.get()))), FieldMemo),
+                  memo)
+            << name;
+    }
+    const std::string plain = ReadBytes("memo.xml");
+    EXPECT_NE(plain.find("memo=\"PIN 1234&#10;in the safe&#13;&#10;&#9;second drawer&#10;&#10;end\""),
+              std::string::npos)
+        << plain;
+    // A conformant reader sees the same line breaks: as they stood in a value it would have
+    // made spaces of them.
+    const auto other = XmllintItemAttribute("memo.xml", "memo");
+    if (!other) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    EXPECT_EQ(*other, memo);
+
+    // A file written before, with a line feed standing in the value, reads as it did.
+    WriteBytes("old.xml", "<?xml version=\"1.0\"?>\n<CorvaneData><Page name=\"p\">"
+                          "<Item memo=\"one\ntwo\"/></Page></CorvaneData>\n");
+    ReadOutcome outcome;
+    const auto old = ReadDataFile("old.xml", false, "", outcome);
+    ASSERT_EQ(outcome, ReadOutcome::Loaded);
+    EXPECT_EQ(ReadItemField(FirstItemNode(FirstPageElement(DataRoot(old.get()))), FieldMemo),
+              "one\ntwo");
 }
 
 TEST_F(DataFile, ReadingTellsWhatTheFileIs) {

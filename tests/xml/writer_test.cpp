@@ -77,11 +77,13 @@ TEST_F(Writing, MixedContentRunsOnOneLine) {
 
 TEST_F(Writing, AttributesAndTextsEscapeTheirOwnTables) {
     TDOMElement* e = Add(&doc, "e");
-    e->SetAttribute("v", "\"&<>'\t");
+    // A value's tab and line ends as references, which a reader keeps (as they stand a reader
+    // makes spaces of them); other control bytes as they are.
+    e->SetAttribute("v", "\"&<>'\t\n\r\x01");
     e->SetAttribute("empty", "");
     AddText(e, "\"quoted\" 'single' & <tag> \xE9\r\n");
     EXPECT_EQ(WriteText(&doc), std::string(kDeclaration) +
-                                   "<e v=\"&quot;&amp;<>'\t\" empty=\"\">"
+                                   "<e v=\"&quot;&amp;<>'&#9;&#10;&#13;\x01\" empty=\"\">"
                                    "\"quoted\" 'single' &amp; &lt;tag&gt; \xE9\r\n</e>\n");
 }
 
@@ -91,7 +93,11 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
     auto reference = [](const std::string& v) {
         std::string out;
         for (const char c : v) {
-            out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+            out += c == '"'    ? "&quot;"
+                   : c == '&'  ? "&amp;"
+                   : c == '\n' ? "&#10;"
+                   : c == '\t' ? "&#9;"
+                                : std::string(1, c);
         }
         return out;
     };
@@ -102,7 +108,8 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
         values.push_back(std::string(length, 'x'));
         for (std::size_t at = 0; at < length; ++at) {
             std::string v(length, 'y');
-            v[at] = at % 2 == 0 ? '&' : '"';
+            const char specials[] = {'&', '"', '\n', '\t', '\x02'};
+            v[at] = specials[at % 5];
             values.push_back(v);
         }
     }
