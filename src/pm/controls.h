@@ -101,7 +101,7 @@ constexpr ULONG EM_SETREADONLY = 0x044B;
 constexpr ULONG EM_SETINSERTMODE = 0x044C;
 // Ours: mp1 TRUE hides the typed characters (as ES_UNREADABLE does), FALSE shows them; the
 // reply is whether they were hidden before. The style bit follows.
-constexpr ULONG EM_SETUNREADABLE = 0x044D;
+constexpr ULONG EM_SETUNREADABLE = 0x045F;
 
 constexpr USHORT EN_SETFOCUS = 0x0001;
 constexpr USHORT EN_KILLFOCUS = 0x0002;

@@ -1,13 +1,25 @@
 #include "pm/menu.h"
 #include "pm/resources.h"
+#include "resources/command_ids.h"
 #include "resources/parts.h"
 
 namespace {
 
-// Table 100, loaded by the main frame with its menu: the exit key and the clipboard copies.
+// Table 100, loaded by the main frame with its menu: the exit key and the clipboard copies;
+// then the keys a user of a desktop program expects: save, a new record, delete, undo and
+// redo (Ctrl+Shift+Z before Ctrl+Z, which it would match). F2 is the container's own.
 constexpr ACCEL kMainKeys[] = {
-    {AF_CHAR | AF_CONTROL, 'w', 264}, {AF_CHAR | AF_ALT, 'a', 437}, {AF_CHAR | AF_ALT, 'u', 438},
-    {AF_CHAR | AF_ALT, 's', 439},     {AF_CHAR | AF_ALT, 'm', 440}, {AF_CHAR | AF_ALT, 'r', 441},
+    {AF_CHAR | AF_CONTROL, 'w', 264},
+    {AF_CHAR | AF_ALT, 'a', 437},
+    {AF_CHAR | AF_ALT, 'u', 438},
+    {AF_CHAR | AF_ALT, 's', 439},
+    {AF_CHAR | AF_ALT, 'm', 440},
+    {AF_CHAR | AF_ALT, 'r', 441},
+    {AF_CHAR | AF_CONTROL, 's', 205},
+    {AF_CHAR | AF_CONTROL, 'n', 291},
+    {AF_VIRTUALKEY, VK_DELETE, 292},
+    {AF_CHAR | AF_CONTROL | AF_SHIFT, 'z', IDM_REDO},
+    {AF_CHAR | AF_CONTROL, 'z', IDM_UNDO},
 };
 constexpr AccelTable kMainTable{kMainKeys};
 

@@ -6,18 +6,21 @@
 #include "dialogs/startup.h"
 #include "document/backup.h"
 #include "document/columns.h"
+#include "document/container.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "pm/container.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
 #include "shell/fileflow.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/settings.h"
+#include "shell/undo.h"
 #include "xml/writer.h"
 
 #include <algorithm>
@@ -136,7 +139,12 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     pm.LoadMessages();
     pm.SetFrameWindow(app.frame);
     SettingsSource = &pm;
-    pm.AddPage(&PageLayout);
+    StartEditHistory();
+    if (ContainerClass* first = pm.AddPage(&PageLayout)) {
+        // What a new user sees in the empty window.
+        WinSendMsg(first->ContainerWindow(), CM_SETEMPTYTEXT,
+                   MPFROMP("Add a record with Record > New or Ctrl+N, or open a file."), MPVOID);
+    }
     DeleteMenuItem(4000, 295, MenuBar(app.frame));
     DeleteMenuItem(3000, 293, MenuBar(app.frame));
     app.x = desktop.cx / 8 + desktop.x;
@@ -178,6 +186,7 @@ void ShutdownApplication() {
         g_app.frame = NULLHANDLE;
     }
     SettingsSource = nullptr;
+    EndEditHistory();
     delete g_app.pageManager;
     g_app.pageManager = nullptr;
     WinDestroyMsgQueue(g_app.hmq);

@@ -5,6 +5,7 @@
 #include "dialogs/newpassphrase.h"
 #include "dialogs/passphrase.h"
 #include "document/datafile.h"
+#include "document/history.h"
 #include "document/messages.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
@@ -16,6 +17,7 @@
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/undo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +134,9 @@ void OpenHereOrElsewhere(std::string name) {
         return;
     }
     PreparePassPhrase(name);
-    pm.OpenFile(name, &PageLayout);
+    if (pm.OpenFile(name, &PageLayout)) {
+        History().Clear(); // what came before was another document
+    }
     UpdatePasswordButton();
 }
 

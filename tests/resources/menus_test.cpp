@@ -74,12 +74,17 @@ TEST_F(MenuResources, TheMainKeys) {
     ASSERT_NE(table, nullptr);
     std::vector<std::string> keys;
     for (const ACCEL& a : table->entries) {
+        const std::string key =
+            (a.fs & AF_VIRTUALKEY) != 0 && a.key == VK_DELETE ? "Delete" : std::string(1, char(a.key));
         keys.push_back(std::string(a.fs & AF_CONTROL ? "Ctrl+" : "") +
-                       (a.fs & AF_ALT ? "Alt+" : "") + char(a.key) + " " + std::to_string(a.cmd) +
-                       (a.fs & AF_CHAR ? "" : " not a character"));
+                       (a.fs & AF_SHIFT ? "Shift+" : "") + (a.fs & AF_ALT ? "Alt+" : "") + key +
+                       " " + std::to_string(a.cmd) +
+                       (a.fs & (AF_CHAR | AF_VIRTUALKEY) ? "" : " not a key"));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
-                                              "Alt+m 440", "Alt+r 441"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439", "Alt+m 440",
+                        "Alt+r 441", "Ctrl+s 205", "Ctrl+n 291", "Delete 292",
+                        "Ctrl+Shift+z 5521", "Ctrl+z 5520"}));
 }
 
 } // namespace

@@ -449,14 +449,24 @@ TEST_F(AppTest, ThePasswordButtonCyclesThroughThreeModes) {
     EXPECT_TRUE(Document().IsModified());
 }
 
-TEST_F(AppTest, ViewCommandsSetTheShownPagesView) {
-    ASSERT_TRUE(Start());
+TEST_F(AppTest, ViewCommandsSetTheShownPagesViewAndTheDetailsComeBackAsTheyWere) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const auto rowOf = [this](std::size_t i) {
+        QUERYRECORDRECT q{sizeof q, &Records(Container(0))[i]->core, FALSE, CMA_ICON | CMA_TEXT};
+        RECTL r{};
+        WinSendMsg(Container(0), CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+        return std::vector<LONG>{r.xLeft, r.yBottom, r.xRight, r.yTop};
+    };
+    const std::vector<LONG> first = rowOf(0);
+    const std::vector<LONG> second = rowOf(1);
     const struct {
         USHORT command;
         ULONG view;
     } cases[] = {
         {271, CV_ICON | CA_DETAILSVIEWTITLES},
-        {272, CV_DETAIL | CA_DETAILSVIEWTITLES},
+        // The details view the page was made with: small icons and rows.
+        {272, CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
@@ -464,6 +474,9 @@ TEST_F(AppTest, ViewCommandsSetTheShownPagesView) {
                   c.view)
             << c.command;
     }
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(rowOf(0), first);
+    EXPECT_EQ(rowOf(1), second);
 }
 
 TEST_F(AppTest, PageDescriptionsInTheMainMenuButNamesInTheContextMenu) {

@@ -21,6 +21,8 @@
 class QEvent;
 class QImage;
 
+class QKeyEvent;
+
 namespace detail {
 
 struct Window;
@@ -197,6 +199,9 @@ QEvent* CurrentEvent(HWND hwnd, ULONG msg);
 using KeyFilter = bool (*)(HWND focus, MPARAM mp1, MPARAM mp2);
 void AddKeyFilter(KeyFilter filter);
 void RemoveKeyFilter(KeyFilter filter);
+// The Qt key event the filters are looking at (for what a WM_CHAR does not tell, such as the
+// context-menu key apart from F10), or null outside the filters.
+const QKeyEvent* FilteredKeyEvent();
 // Asked (without acting) before Qt's own shortcuts see a key: a claim that returns true
 // keeps the key from them, so that the key filters get it.
 void AddKeyClaim(KeyFilter claim);
