@@ -235,7 +235,6 @@ void EditHistory::RemoveRecord(Action& a) {
     recordSlots_.erase(r);
     a.record->record = nullptr;
     page->RemoveRecord(r);
-    TurnTo(pages_, page);
 }
 
 void EditHistory::RemovePage(Action& a) {

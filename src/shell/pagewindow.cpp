@@ -121,7 +121,7 @@ MRESULT PageWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(260), MPVOID);
             break;
         case CN_COLUMNTITLE:
-            ColumnTitleClicked(WinWindowFromID(hwnd, SHORT1FROMMP(mp1)), PVOIDFROMMP(mp2));
+            ColumnTitleClicked(PVOIDFROMMP(mp2));
             break;
         default:
             break;

@@ -80,12 +80,16 @@ void SortShownPage(LONG field) {
     }
 }
 
-void ColumnTitleClicked(HWND container, const void* column) {
-    CvPageManegerClass& pm = PageManager();
-    for (std::size_t i = 0; i < pm.PageCount(); ++i) {
-        ContainerClass* page = pm.Page(i);
-        if (page->ContainerWindow() == container && column != nullptr) {
-            if (const LONG field = FieldOf(static_cast<const FIELDINFO*>(column))) {
+void ColumnTitleClicked(const void* column) {
+    // A title the user could click is on the page the notebook shows.
+    ContainerClass* page = PageManager().ShownPage();
+    if (page == nullptr || column == nullptr) {
+        return;
+    }
+    const HWND cnr = page->ContainerWindow();
+    for (PFIELDINFO f = NextColumn(cnr, nullptr); f != nullptr; f = NextColumn(cnr, f)) {
+        if (f == column) {
+            if (const LONG field = FieldOf(f)) {
                 SortPage(page, field);
             }
             return;

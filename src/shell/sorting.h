@@ -9,7 +9,7 @@
 // Sorts the shown page by the field (a FieldId); by the field it is already sorted by, in the
 // other direction.
 void SortShownPage(LONG field);
-// A click on the title of a column of a page's container.
-void ColumnTitleClicked(HWND container, const void* column);
+// A click on the title of a column (a PFIELDINFO) of the shown page's container.
+void ColumnTitleClicked(const void* column);
 // The sort menu's check marks for the page the notebook now shows.
 void ShowSortOfShownPage();
