@@ -73,3 +73,28 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
+
+namespace {
+
+bool RunPrompt(HWND owner, PFNWP prompt, ULONG id, const std::string& fileName,
+               std::string& passPhrase) {
+    if (WinDlgBox(HWND_DESKTOP, owner, prompt, NULLHANDLE, id,
+                  const_cast<char*>(fileName.c_str())) != kConfirmed) {
+        return false;
+    }
+    SecureWipe(passPhrase);
+    passPhrase = PromptText;
+    SecureWipe(PromptText);
+    return true;
+}
+
+} // namespace
+
+// A pass phrase to be set is typed twice, so that one typo cannot lock the user out.
+bool AskNewPassPhrase(HWND owner, const std::string& fileName, std::string& passPhrase) {
+    return RunPrompt(owner, NewPassPhrasePrompt, IDD_NEWPASSPHRASE, fileName, passPhrase);
+}
+
+bool AskPassPhrase(HWND owner, const std::string& fileName, std::string& passPhrase) {
+    return RunPrompt(owner, PassPhrasePrompt, IDD_PASSPHRASE, fileName, passPhrase);
+}

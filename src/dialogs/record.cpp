@@ -2,11 +2,13 @@
 
 #include "base/text.h"
 #include "dialogs/dropname.h"
+#include "dialogs/generator.h"
 #include "dialogs/shared.h"
 #include "document/record.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
+#include "resources/tool_ids.h"
 
 #include <string>
 
@@ -250,6 +252,9 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDC_RECORD_BROWSEICON:
         BrowseForIcon(dialog);
+        break;
+    case IDC_RECORD_GENERATE:
+        GenerateIntoField(dialog, IDC_RECORD_PASSWORD);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "dialogs/shared.h"
 
 #include "base/wipe.h"
+#include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "pm/drag.h"
 #include "resources/dialog_ids.h"
@@ -78,6 +79,13 @@ std::string BrowseForFile(HWND dialog, const char* title, const std::string& ini
     std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s", initial.c_str());
     WinFileDlg(HWND_DESKTOP, dialog, &fd);
     return fd.lReturn == DID_OK ? std::string(fd.szFullFile) : std::string();
+}
+
+LONG SpinButtonValue(HWND dialog, ULONG id) {
+    LONG value = 0;
+    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
+                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
+    return value;
 }
 
 MRESULT AcceptDrop() {

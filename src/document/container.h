@@ -15,6 +15,7 @@
 #include <vector>
 
 class CvXMLDocClass;
+class FoldedFinder;
 
 class ContainerClass {
 public:
@@ -91,6 +92,13 @@ public:
     // The item order turned round (after Sort, a descending order).
     void ReverseOrder();
 
+    // Find's narrowing, applied with the expiry filter (a record shows when both allow it) by
+    // ApplyFilter and ToggleExpiryFilter; null for none. The finder must outlive its use.
+    void SetFind(const FoldedFinder* find) { find_ = find; }
+    const FoldedFinder* Find() const { return find_; }
+    // CM_FILTER with the expiry filter and the find; returns how many records show.
+    ULONG ApplyFilter();
+
     // The records in item order, for the save's tree building.
     void TakeSnapshot();
     std::size_t SnapshotLength() const { return snapshot_.size(); }
@@ -115,4 +123,5 @@ private:
     bool hasColumns_ = false;
     HWND container_;
     std::vector<ContainerRecord*> snapshot_;
+    const FoldedFinder* find_ = nullptr;
 };

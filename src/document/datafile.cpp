@@ -92,6 +92,11 @@ std::int64_t SizeOf(const std::string& name) {
 std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const SaveOptions& options,
                          std::int64_t expected) {
     try {
+        // Drawn first: the derivation takes a while, and when it fails nothing is written.
+        std::shared_ptr<const StrongKey> key = options.key;
+        if (options.encrypted && !options.legacyEnvelope && key == nullptr) {
+            key = StrongKey::Draw(options.passPhrase);
+        }
         TFileStream file(newFile, FileMode::Create);
         if (options.encrypted) {
             // The envelope's own steps, with the text's memory taken at once rather than grown
@@ -99,8 +104,13 @@ std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const S
             TMemoryStream plain;
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
-            EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
-                            EnvelopeCipher());
+            if (options.legacyEnvelope) {
+                EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
+                                EnvelopeCipher());
+            } else {
+                NewFileStream stream(file);
+                WriteStrongEnvelope(plain, stream, *key);
+            }
         } else {
             NewFileStream stream(file);
             WriteXMLStream(tree, stream);
@@ -110,6 +120,59 @@ std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const S
         return error.what();
     }
     return std::string();
+}
+
+std::unique_ptr<TFileStream> OpenForReading(const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        throw EFOpenError(name, EINVAL);
+    }
+    return std::make_unique<TFileStream>(name, FileMode::OpenRead);
+}
+
+// What the file's first bytes say; the file is at its start again afterwards.
+FileContent Probe(TStream& file) {
+    char start[8];
+    const auto size = std::size_t(std::max<std::int64_t>(file.Read(start, sizeof start), 0));
+    file.SetPosition(0);
+    if (StartsAsXml(start, size)) {
+        return FileContent::Xml;
+    }
+    return StartsWithStrongMagic(start, size) ? FileContent::Strong : FileContent::Other;
+}
+
+// The text of an enciphered file, by its content: Loaded when it starts as XML.
+ReadOutcome Decipher(std::unique_ptr<TFileStream> file, FileContent content, bool encrypted,
+                     const std::string& passPhrase, TMemoryStream& text, ReadDetails* details) {
+    if (!encrypted) {
+        return content == FileContent::Strong ? ReadOutcome::Enciphered : ReadOutcome::NotXmlText;
+    }
+    ReadDetails found;
+    if (content == FileContent::Strong) {
+        found.form = DataForm::Strong;
+        found.key = ReadStrongEnvelope(*file, text, passPhrase);
+    } else {
+        // The legacy envelope cannot tell a wrong pass phrase from damage: the text not
+        // starting as XML, or a file too short to hold it, is all it sees.
+        found.form = DataForm::Legacy;
+        text.Reserve(std::max<std::int64_t>(file->Size() - kEnvelopeHead, 0));
+        try {
+            DecryptEnvelope(std::move(file), text, passPhrase, EnvelopeCipher());
+        } catch (const EReadError&) {
+            throw EWrongPassPhrase();
+        }
+        text.SetPosition(0);
+    }
+    if (!StartsAsXml(text.Memory(), std::size_t(text.Size()))) {
+        if (found.form == DataForm::Legacy) {
+            text.Clear();
+            throw EWrongPassPhrase();
+        }
+        return ReadOutcome::NotXmlText;
+    }
+    if (details != nullptr) {
+        *details = std::move(found);
+    }
+    return ReadOutcome::Loaded;
 }
 
 } // namespace
@@ -122,24 +185,33 @@ bool StartsAsXml(const char* text, std::size_t size) {
     return size >= 5 && std::memcmp(text, "<?xml", 5) == 0;
 }
 
+FileContent ProbeDataFile(const std::string& name) {
+    return Probe(*OpenForReading(name));
+}
+
 std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
-                                           const std::string& passPhrase, ReadOutcome& outcome) {
+                                           const std::string& passPhrase, ReadOutcome& outcome,
+                                           ReadDetails* details) {
     outcome = ReadOutcome::NotXmlText;
-    if (name.find('\0') != std::string::npos) {
-        throw EFOpenError(name, EINVAL);
+    if (details != nullptr) {
+        *details = ReadDetails{};
     }
-    auto file = std::make_unique<TFileStream>(name, FileMode::OpenRead);
+    auto file = OpenForReading(name);
     std::unique_ptr<TXMLDocument> tree;
-    if (encrypted) {
-        tree = ReadEncryptedDocument(std::move(file), passPhrase);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml) {
+        // Straight from the file: the reader takes a copy of its own anyway.
+        tree = ReadXMLStream(*file);
     } else {
-        char start[5];
-        if (StartsAsXml(start, std::size_t(file->Read(start, sizeof start)))) {
-            file->SetPosition(0);
-            tree = ReadXMLStream(*file);
+        TMemoryStream text;
+        outcome = Decipher(std::move(file), content, encrypted, passPhrase, text, details);
+        if (outcome != ReadOutcome::Loaded) {
+            return nullptr;
         }
+        tree = ReadXMLStream(text);
     }
     if (tree == nullptr) {
+        outcome = ReadOutcome::NotXmlText;
         return nullptr;
     }
     if (DataRoot(tree.get()) == nullptr) {
@@ -148,6 +220,20 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     }
     outcome = ReadOutcome::Loaded;
     return tree;
+}
+
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted,
+                             const std::string& passPhrase, TMemoryStream& text,
+                             ReadDetails* details) {
+    auto file = OpenForReading(name);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
+        text.SetSize(file->Size());
+        file->ReadBuffer(text.Memory(), text.Size());
+        text.SetPosition(0);
+        return content == FileContent::Xml ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
+    }
+    return Decipher(std::move(file), content, encrypted, passPhrase, text, details);
 }
 
 std::string WorkFileName(bool encrypted) {

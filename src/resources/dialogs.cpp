@@ -3,6 +3,7 @@
 #include "pm/resources.h"
 #include "resources/dialog_ids.h"
 #include "resources/parts.h"
+#include "resources/tool_ids.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ constexpr DialogItem kRecordItems[] = {
     {0, WC_STATIC, "User", kLabel, 10, 186, 50, 9},
     {IDC_RECORD_USER, WC_ENTRYFIELD, "", kEntry, 64, 186, 172, 9},
     {0, WC_STATIC, "Password", kLabel, 10, 169, 50, 9},
-    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry, 64, 169, 126, 9},
-    {IDC_RECORD_SHOWPASSWORD, WC_BUTTON, "~Show", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 198,
+    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry, 64, 169, 80, 9},
+    {IDC_RECORD_SHOWPASSWORD, WC_BUTTON, "~Show", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 148,
      168, 40, 11},
+    {IDC_RECORD_GENERATE, WC_BUTTON, "~Generate...", kPush, 192, 167, 44, 13},
     {0, WC_STATIC, "Serial Number", kLabel, 10, 152, 50, 9},
     {IDC_RECORD_SERIAL, WC_ENTRYFIELD, "", kEntry, 64, 152, 172, 9},
     {0, WC_STATIC, "URL", kLabel, 10, 135, 50, 9},
@@ -118,6 +120,10 @@ constexpr DialogItem kSettingsItems[] = {
      31},
     {DID_OK, WC_BUTTON, "OK", kPush, 10, 8, 40, 13},
     {DID_CANCEL, WC_BUTTON, "Cancel", kPush, 61, 8, 40, 13},
+    {IDC_SETTINGS_EXPIRYDAYS, WC_SPINBUTTON, "",
+     SPBS_NUMERICONLY | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE, 20, 110, 77, 11},
+    {IDC_SETTINGS_EXPIRYGROUP, WC_STATIC, "Warn of expiring records (days ahead, 0 = off)", kGroup,
+     10, 104, 185, 31},
 };
 constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             "Corvane Mini Properties",
@@ -126,7 +132,7 @@ constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             28,
                                             28,
                                             205,
-                                            108,
+                                            140,
                                             kSettingsItems};
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "pm/resources.h"
 #include "resources/command_ids.h"
 #include "resources/parts.h"
+#include "resources/tool_ids.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ constexpr MenuItemTemplate kPage[] = {
     {261, "~Configure page"},
     {0, nullptr, MIS_SEPARATOR},
     {283, "~Sort", MIS_TEXT, 0, &kSortMenu},
+    {0, nullptr, MIS_SEPARATOR},
+    {CMD_FIND, "~Find"},
 };
 constexpr MenuTemplate kPageMenu{kPage};
 
@@ -77,6 +80,7 @@ constexpr MenuTemplate kUseDescriptionMenu{kUseDescription};
 constexpr MenuItemTemplate kOption[] = {
     {221, "Se~ttings"},
     {223, "Use page description in menus", MIS_TEXT, 0, &kUseDescriptionMenu},
+    {CMD_CHECK_PASSWORDS, "~Check passwords"},
 };
 constexpr MenuTemplate kOptionMenu{kOption};
 

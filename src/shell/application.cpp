@@ -7,6 +7,7 @@
 #include "document/backup.h"
 #include "document/columns.h"
 #include "document/container.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
@@ -16,9 +17,12 @@
 #include "pm/container.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 #include "shell/settings.h"
 #include "shell/undo.h"
 #include "xml/writer.h"
@@ -159,10 +163,9 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     pm.Document().SetEncrypted(false);
     // A new document keeps passwords out of sight; a file opened brings its own mode.
     pm.SetPasswordDisplayMode(LockHide);
+    StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
-        std::string name = app.commandLineFile;
-        PreparePassPhrase(name);
-        pm.OpenFile(name, &PageLayout);
+        OpenDataFile(app.commandLineFile);
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();
@@ -181,6 +184,7 @@ void RunMessageLoop() {
 }
 
 void ShutdownApplication() {
+    ReleaseFind();
     if (g_app.frame != NULLHANDLE) {
         WinDestroyWindow(g_app.frame);
         g_app.frame = NULLHANDLE;
@@ -222,6 +226,7 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
+    values.expiryWarningDays = ExpiryWarningDays;
     return values;
 }
 
@@ -240,6 +245,7 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
+    ExpiryWarningDays = values.expiryWarningDays;
 }
 
 void WriteSettings() {

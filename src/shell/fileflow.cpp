@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "base/wipe.h"
-#include "dialogs/newpassphrase.h"
 #include "dialogs/passphrase.h"
 #include "document/datafile.h"
 #include "document/history.h"
@@ -12,11 +11,11 @@
 #include "os/files.h"
 #include "pm/dialogs.h"
 #include "pm/pm.h"
-#include "resources/dialog_ids.h"
 #include "shell/application.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 #include "shell/undo.h"
 
 #include <cstdio>
@@ -85,28 +84,6 @@ bool ChooseFileNameFor(std::string& name, const FileDialogText& text, const std:
     return !file.empty() && file != "*.xml" && file != "*.crp" && file != kFilter;
 }
 
-// For a save under `name`: a ".crp" name asks for the pass phrase to set, twice; confirmed,
-// the document takes the form and pass phrase; an empty one (which the prompt had the user
-// confirm) makes the name a ".xml" one, plain; Cancel keeps the form and pass phrase.
-void PrepareNewPassPhrase(std::string& name) {
-    CvXMLDocClass& doc = Document();
-    if (!IsEncryptedFileName(name)) {
-        doc.SetEncrypted(false);
-        return;
-    }
-    if (WinDlgBox(HWND_DESKTOP, MainFrame(), NewPassPhrasePrompt, NULLHANDLE, IDD_NEWPASSPHRASE,
-                  const_cast<char*>(name.c_str())) != 1) {
-        return;
-    }
-    if (PromptText.empty()) {
-        doc.SetEncrypted(false);
-        name = ChangeFileExt(name, ".xml");
-    } else {
-        doc.SetEncrypted(true);
-        doc.SetPassPhrase(PromptText);
-    }
-}
-
 std::string MainTitle() {
     char title[1024] = {};
     WinQueryWindowText(MainFrame(), sizeof title, title);
@@ -133,8 +110,7 @@ void OpenHereOrElsewhere(std::string name) {
         LaunchSecondWindow(name);
         return;
     }
-    PreparePassPhrase(name);
-    if (pm.OpenFile(name, &PageLayout)) {
+    if (OpenDataFile(name)) {
         History().Clear(); // what came before was another document
     }
     UpdatePasswordButton();
@@ -161,16 +137,17 @@ void PreparePassPhrase(std::string& name) {
         doc.SetEncrypted(false);
         return;
     }
-    if (WinDlgBox(HWND_DESKTOP, MainFrame(), PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE,
-                  const_cast<char*>(name.c_str())) != 1) {
+    std::string passPhrase;
+    if (!AskNewPassPhrase(MainFrame(), name, passPhrase)) {
         return;
     }
-    if (PromptText.empty()) {
+    if (passPhrase.empty()) {
         doc.SetEncrypted(false);
         name = ChangeFileExt(name, ".xml");
     } else {
         doc.SetEncrypted(true);
-        doc.SetPassPhrase(PromptText);
+        doc.SetPassPhrase(passPhrase);
+        SecureWipe(passPhrase);
     }
 }
 
@@ -180,7 +157,6 @@ void NewWindow() {
 }
 
 void OpenFileCommand() {
-    Document().SetEncrypted(false);
     std::string name;
     if (ChooseFileName(name, MainFrame())) {
         OpenHereOrElsewhere(name);
@@ -239,8 +215,8 @@ bool SaveAsDocument() {
     }
     const std::string oldName = doc.GetFileName();
     const std::string oldTitle = MainTitle();
-    const bool oldEncrypted = doc.IsEncrypted();
-    PrepareNewPassPhrase(name);
+    const CvXMLDocClass::Protection oldProtection = doc.CurrentProtection();
+    PreparePassPhrase(name);
     if (PlainUnderEncryptedName(name, doc)) {
         return false;
     }
@@ -251,10 +227,11 @@ bool SaveAsDocument() {
     if (saved) {
         doc.ClearModified();
     } else if (existed) {
-        // Declined (or the overwrite failed): the file on the disk is not this document.
+        // Declined (or the overwrite failed): the file on the disk is not this document,
+        // nor is the pass phrase typed for it this document's.
         pm.SetDocumentName(oldName);
         WinSetWindowText(MainFrame(), oldTitle.c_str());
-        doc.SetEncrypted(oldEncrypted);
+        doc.RestoreProtection(oldProtection);
     }
     doc.FreeTree();
     return saved;
@@ -269,24 +246,23 @@ void ExportCommand() {
     CvXMLDocClass& doc = pm.Document();
     const std::string oldName = doc.GetFileName();
     const std::string oldOwnFile = doc.OwnFileName();
-    const bool oldEncrypted = doc.IsEncrypted();
-    std::string oldPassPhrase = doc.GetPassPhrase();
+    const CvXMLDocClass::Protection oldProtection = doc.CurrentProtection();
     const std::string oldTitle = MainTitle();
     std::string name;
     if (ChooseFileNameFor(name, kExportText, FilterBesideDocument(doc))) {
-        PrepareNewPassPhrase(name);
+        PreparePassPhrase(name);
         if (!PlainUnderEncryptedName(name, doc)) {
             pm.SetDocumentName(name);
+            // A copy is a new file: strong, whatever envelope the document's own file has.
+            doc.SetLegacyEnvelope(false);
             doc.SaveWithConfirm();
             pm.SetDocumentName(oldName);
             doc.SetOwnFileName(oldOwnFile);
-            doc.SetEncrypted(oldEncrypted);
-            doc.SetPassPhrase(oldPassPhrase);
             // A document without a name still had the first title, not the named form of none.
             WinSetWindowText(MainFrame(), oldTitle.c_str());
         }
+        doc.RestoreProtection(oldProtection);
     }
-    SecureWipe(oldPassPhrase);
 }
 
 bool ConfirmClose() {
@@ -318,8 +294,12 @@ void ImportCommand() {
     if (!ChooseFileNameFor(name, kImportText, FilterBesideDocument(doc))) {
         return;
     }
+    // A file that was not read (and has said why) changes nothing: not the records, nor the
+    // name the next save writes to, nor the recent files.
+    if (!pm.ImportFile(name, &PageLayout)) {
+        return;
+    }
     doc.SetModified();
-    pm.ImportFile(name, &PageLayout);
     pm.SetDocumentName(NewName(doc));
     doc.FreeTree();
 }

@@ -6,6 +6,7 @@
 #include "dialogs/settings.h"
 #include "document/backup.h"
 #include "document/container.h"
+#include "document/expirywarning.h"
 #include "document/history.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
@@ -15,7 +16,9 @@
 #include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell/application.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/find.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/sorting.h"
@@ -41,6 +44,7 @@ void RunSettingsDialog() {
         BackupGenerations = SettingsGenerations;
         pm.SetUseBackupFolder(SettingsUseFlag != 0);
         pm.SetBackupFolder(SettingsPathBuffer);
+        ExpiryWarningDays = SettingsExpiryDays;
     }
 }
 
@@ -231,12 +235,20 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ShowSortOfShownPage();
         }
         return CellCallPrevious(hwnd, msg, mp1, mp2);
+    case WM_TIMER:
+        if (HandleToolTimer(SHORT1FROMMP(mp1))) {
+            return nullptr;
+        }
+        return CellCallPrevious(hwnd, msg, mp1, mp2);
     default:
         return CellCallPrevious(hwnd, msg, mp1, mp2);
     }
 }
 
 void HandleCommand(USHORT id) {
+    if (HandleToolCommand(id)) {
+        return;
+    }
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     if (id >= 3000 && id <= 3099) {
@@ -309,6 +321,7 @@ void HandleCommand(USHORT id) {
     case 262:
         if (ContainerClass* page = pm.ShownPage()) {
             page->ToggleExpiryFilter();
+            RefreshFind(); // the page's count
         }
         break;
     case 263:

@@ -14,6 +14,8 @@ constexpr const char* kFileName = "cvcfg.ini";
 constexpr const char* kWindow = "window";
 constexpr const char* kBackup = "Backup";
 constexpr const char* kRecentUse = "RecentUse";
+constexpr const char* kReminders = "Reminders";
+constexpr std::int32_t kMaxWarningDays = 365;
 constexpr std::int32_t kMinGenerations = 4;
 constexpr std::int32_t kMaxGenerations = 9;
 
@@ -60,6 +62,9 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
     values.useBackupPath = ini.ReadFlag(kBackup, "isUsePath", values.useBackupPath);
     values.usePageDescription = ini.ReadFlag(kBackup, "isUseStatus", values.usePageDescription);
     values.backupPath = ini.ReadText(kBackup, "path", "");
+    values.expiryWarningDays =
+        std::clamp(ini.ReadNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays), 0,
+                   kMaxWarningDays);
     for (int n = 1; n <= RecentFiles::kCapacity; ++n) {
         const std::string name = ini.ReadText(kRecentUse, RecentKey(n), "");
         if (!name.empty()) {
@@ -81,6 +86,7 @@ bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values
     ini.WriteFlag(kBackup, "isUsePath", values.useBackupPath);
     ini.WriteFlag(kBackup, "isUseStatus", values.usePageDescription);
     ini.WriteText(kBackup, "path", values.backupPath);
+    ini.WriteNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays);
     recent.PushRecentFile(documentName);
     for (int n = 1; n <= recent.Count(); ++n) {
         ini.WriteText(kRecentUse, RecentKey(n), recent.Entry(n));

@@ -20,6 +20,8 @@ struct SettingsValues {
     bool useBackupPath = false;
     bool usePageDescription = false;
     std::string backupPath;
+    // Days ahead that the expiry warning looks (0: off).
+    std::int32_t expiryWarningDays = 7;
 };
 
 // "cvcfg.ini" beside the running program when this user may write there (a portable copy,

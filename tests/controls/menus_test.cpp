@@ -82,6 +82,8 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "    433 ~URL",
         "    434 ~Serial number",
         "    435 ~Last update",
+        "  -",
+        "  5201 ~Find",
         // Alt+r is the URL's copy: the menu takes another letter.
         "290 Re~cord",
         "  291 ~New",
@@ -112,6 +114,7 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "  223 Use page description in menus",
         "    224 ~Yes",
         "    225 ~No",
+        "  5205 ~Check passwords",
     };
     EXPECT_EQ(Items(bar), expected);
 }

@@ -194,7 +194,8 @@ TEST_F(SettingsTest, AFirstWriteHasTheKeysInTheirOrder) {
     v.y = -5;
     EXPECT_TRUE(WriteSettingsFile(file, v, recent, ""));
     EXPECT_EQ(ReadBytes(file), "[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
-                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+                               "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n");
 
     v.backupPath = "/backups";
     v.useBackupPath = true;
@@ -203,6 +204,7 @@ TEST_F(SettingsTest, AFirstWriteHasTheKeysInTheirOrder) {
     EXPECT_EQ(ReadBytes(file),
               "[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
               "[Backup]\r\nGeneration=7\r\nisUsePath=1\r\nisUseStatus=0\r\npath=/backups\r\n\r\n"
+              "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n"
               "[RecentUse]\r\nRecentFile1=" +
                   dir / "keys.crp" + "\r\n\r\n");
 }
@@ -225,6 +227,19 @@ TEST_F(SettingsTest, GenerationsStayWithinFourToNine) {
         WriteBytes(file, std::string("[Backup]\r\nGeneration=") + c.stored + "\r\n");
         EXPECT_EQ(Read().generations, c.read) << c.stored;
     }
+}
+
+TEST_F(SettingsTest, ExpiryWarningDaysStayWithinZeroToAYear) {
+    const struct {
+        const char* stored;
+        std::int32_t read;
+    } cases[] = {{"0", 0}, {"30", 30}, {"-3", 0}, {"400", 365}, {"soon", 7}};
+    for (const auto& c : cases) {
+        WriteBytes(file, std::string("[Reminders]\r\nExpiryWarningDays=") + c.stored + "\r\n");
+        EXPECT_EQ(Read().expiryWarningDays, c.read) << c.stored;
+    }
+    ::unlink(file.c_str());
+    EXPECT_EQ(Read().expiryWarningDays, 7) << "the default";
 }
 
 TEST_F(SettingsTest, AFlagReadAsANumberIsWrittenBackAsOne) {
@@ -259,7 +274,8 @@ TEST_F(SettingsTest, HandEditsSurviveWithoutTheirBlankLines) {
               "[window]\r\nx=5\r\n; geometry\r\ny=100\r\nWidth=960\r\nHeight=600\r\n"
               "\r\n"
               "[Extra]\r\nkeep=me\r\n\r\n"
-              "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+              "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+              "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n");
 }
 
 TEST_F(SettingsTest, RecentFilesAreRenumberedAndExtraKeysStay) {
@@ -281,7 +297,8 @@ TEST_F(SettingsTest, RecentFilesAreRenumberedAndExtraKeysStay) {
                                "RecentFile6=/d/f.xml\r\n"
                                "RecentFile3=/d/d.xml\r\n\r\n"
                                "[window]\r\nx=160\r\ny=100\r\nWidth=960\r\nHeight=600\r\n\r\n"
-                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+                               "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n");
 }
 
 TEST_F(SettingsTest, TheDocumentGoesFirstAsAFullName) {

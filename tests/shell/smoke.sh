@@ -55,18 +55,22 @@ rm -rf "$scratch"
 mkdir -p "$scratch/bin"
 # A copy of its own, so that the settings file it writes beside itself is this test's.
 cp "$program" "$scratch/bin/corvane"
+# Records far from expiry: no expiry warning comes between the prompt and Ctrl+W.
 cat >"$scratch/plain.xml" <<'EOF'
 <?xml version="1.0"?>
 <CorvaneData>
   <Page name="Web" info="Web sites">
-    <Item description="Mail" user="alice" password="s3cret" URL="https://mail.example.com/"/>
-    <Item description="Bank" user="alice.b" password="more-s3cret" URL="https://bank.example.com/"/>
+    <Item description="Mail" user="alice" password="s3cret" URL="https://mail.example.com/"
+          expiry_date="2099/01/01"/>
+    <Item description="Bank" user="alice.b" password="more-s3cret" URL="https://bank.example.com/"
+          ExpireCheck="FALSE"/>
   </Page>
 </CorvaneData>
 EOF
 printf 'smoke pass phrase' >"$scratch/phrase"
 "$cli" convert "$scratch/plain.xml" "$scratch/keys.crp" \
-  --new-passphrase-file "$scratch/phrase" >/dev/null || { echo "corvane-cli convert failed"; exit 1; }
+  --new-passphrase-file "$scratch/phrase" --kdf-passes 1 --kdf-memory 8192 >/dev/null ||
+  { echo "corvane-cli convert failed"; exit 1; }
 
 # A busy machine may swallow the first keys; a run that lost them is tried again.
 for attempt in 1 2 3; do
