@@ -1,6 +1,7 @@
 #include "dialogs/settings.h"
 
 #include "dialogs/dropname.h"
+#include "dialogs/securitysettings.h"
 #include "dialogs/shared.h"
 #include "document/backup.h"
 #include "document/expirywarning.h"
@@ -73,6 +74,7 @@ void Open(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_SETCURRENTVALUE,
                       MPFROMLONG(static_cast<ULONG>(ExpiryWarningDays)), MPVOID);
     EnablePathField(dialog);
+    OpenSecuritySettings(dialog);
 }
 
 void Confirm(HWND dialog) {
@@ -84,6 +86,7 @@ void Confirm(HWND dialog) {
     SettingsGenerations = generations;
     SettingsExpiryDays = detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
+    ConfirmSecuritySettings(dialog);
     WinDismissDlg(dialog, 1);
 }
 

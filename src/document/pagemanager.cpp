@@ -136,6 +136,12 @@ void CvPageManegerClass::DeletePage() {
     RebuildPageMenus();
 }
 
+void CvPageManegerClass::RemoveAllPages() {
+    while (!pages_.empty()) {
+        RemovePage(pages_.size() - 1);
+    }
+}
+
 ContainerClass* CvPageManegerClass::ShownPage() const {
     const ULONG pageId = LONGFROMMR(
         WinSendMsg(notebook_, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, BKA_MAJOR)));

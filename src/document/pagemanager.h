@@ -74,6 +74,9 @@ public:
     void SetPageGoneHook(std::function<void(const ContainerClass*)> hook) {
         pageGone_ = std::move(hook);
     }
+    // Takes every page out of the notebook, their records' texts wiped and released, and
+    // leaves none: the caller opens a file or adds a page before the pages are used again.
+    void RemoveAllPages();
     // The page on top of the notebook, or null.
     ContainerClass* ShownPage() const;
     // The page with that notebook page id, or null.

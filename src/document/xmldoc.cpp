@@ -32,7 +32,11 @@ CvXMLDocClass::~CvXMLDocClass() {
 
 void CvXMLDocClass::SetPassPhrase(std::string_view passPhrase) {
     SecureWipe(passPhrase_);
-    passPhrase_ = passPhrase;
+    passPhraseLock_.Release();
+    // Locked before the text arrives; assigning within the capacity keeps the buffer.
+    passPhrase_.reserve(passPhrase.size());
+    passPhraseLock_.Hold(passPhrase_.data(), passPhrase_.capacity() + 1);
+    passPhrase_.assign(passPhrase);
     key_.reset();
 }
 
@@ -46,8 +50,7 @@ CvXMLDocClass::Protection CvXMLDocClass::CurrentProtection() const {
 
 void CvXMLDocClass::RestoreProtection(const Protection& protection) {
     encrypted_ = protection.encrypted;
-    SecureWipe(passPhrase_);
-    passPhrase_ = protection.passPhrase;
+    SetPassPhrase(protection.passPhrase);
     legacyEnvelope_ = protection.legacyEnvelope;
     upgradeAsked_ = protection.upgradeAsked;
     key_ = protection.key;
@@ -109,7 +112,7 @@ void CvXMLDocClass::WriteLockState(std::int32_t mode) {
 }
 
 bool CvXMLDocClass::LoadFile(const std::string& name, bool encrypted,
-                            const std::string& passPhrase) {
+                             const std::string& passPhrase) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
     ReadDetails details;
     std::unique_ptr<TXMLDocument> tree;

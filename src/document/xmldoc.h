@@ -7,6 +7,7 @@
 #include "crypto/strong.h"
 #include "document/owner.h"
 #include "document/schema.h"
+#include "os/protect.h"
 #include "xml/dom.h"
 
 #include <cstdint>
@@ -118,6 +119,7 @@ private:
     bool legacyEnvelope_ = false;
     bool upgradeAsked_ = false;
     std::shared_ptr<const StrongKey> key_;
+    MemoryLock passPhraseLock_; // the pass phrase's buffer, never in swap
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
     std::string ownFileName_;

@@ -15,6 +15,8 @@ constexpr ULONG kIcon = SS_ICON | WS_VISIBLE;
 constexpr ULONG kDateSpin =
     SPBS_NUMERICONLY | SPBS_JUSTRIGHT | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE;
 constexpr ULONG kBitmapButton = BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP | WS_VISIBLE;
+constexpr ULONG kNumberSpin =
+    SPBS_NUMERICONLY | SPBS_JUSTRIGHT | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE;
 
 // The program: dropped on the box or chosen with Browse, its path shown under the box.
 constexpr DialogItem kPageItems[] = {
@@ -50,7 +52,7 @@ constexpr DialogItem kRecordItems[] = {
     {0, WC_STATIC, "User", kLabel, 10, 186, 50, 9},
     {IDC_RECORD_USER, WC_ENTRYFIELD, "", kEntry, 64, 186, 172, 9},
     {0, WC_STATIC, "Password", kLabel, 10, 169, 50, 9},
-    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry, 64, 169, 80, 9},
+    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry | ES_SECRET, 64, 169, 80, 9},
     {IDC_RECORD_SHOWPASSWORD, WC_BUTTON, "~Show", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 148,
      168, 40, 11},
     {IDC_RECORD_GENERATE, WC_BUTTON, "~Generate...", kPush, 192, 167, 44, 13},
@@ -124,6 +126,14 @@ constexpr DialogItem kSettingsItems[] = {
      SPBS_NUMERICONLY | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE, 20, 110, 77, 11},
     {IDC_SETTINGS_EXPIRYGROUP, WC_STATIC, "Warn of expiring records (days ahead, 0 = off)", kGroup,
      10, 104, 185, 31},
+    // Above the other options: how long secrets stay on the clipboard and on the screen.
+    {IDC_SETTINGS_SECURITYGROUP, WC_STATIC, "Security (0: never)", kGroup, 10, 139, 185, 50},
+    {0, WC_STATIC, "Clear clipboard after seconds", kLabel, 16, 168, 110, 9},
+    {IDC_SETTINGS_CLIPBOARDSECONDS, WC_SPINBUTTON, "", kNumberSpin, 136, 168, 50, 10},
+    {0, WC_STATIC, "Lock after idle minutes", kLabel, 16, 156, 110, 9},
+    {IDC_SETTINGS_LOCKMINUTES, WC_SPINBUTTON, "", kNumberSpin, 136, 156, 50, 10},
+    {IDC_SETTINGS_LOCKWITHSCREEN, WC_BUTTON, "Lock when the screen locks",
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 16, 143, 150, 10},
 };
 constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             "Corvane Mini Properties",
@@ -132,7 +142,7 @@ constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             28,
                                             28,
                                             205,
-                                            140,
+                                            194,
                                             kSettingsItems};
 
 } // namespace

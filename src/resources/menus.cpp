@@ -81,6 +81,8 @@ constexpr MenuItemTemplate kOption[] = {
     {221, "Se~ttings"},
     {223, "Use page description in menus", MIS_TEXT, 0, &kUseDescriptionMenu},
     {CMD_CHECK_PASSWORDS, "~Check passwords"},
+    {0, nullptr, MIS_SEPARATOR},
+    {5100, "~Lock (ctrl-l)"},
 };
 constexpr MenuTemplate kOptionMenu{kOption};
 

@@ -14,11 +14,13 @@
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "os/protect.h"
 #include "pm/container.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/guard.h"
 #include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
@@ -173,6 +175,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
+    StartGuard();
     return true;
 }
 
@@ -186,6 +189,7 @@ void RunMessageLoop() {
 void ShutdownApplication() {
     ReleaseFind();
     if (g_app.frame != NULLHANDLE) {
+        EndGuard();
         WinDestroyWindow(g_app.frame);
         g_app.frame = NULLHANDLE;
     }
@@ -200,6 +204,7 @@ void ShutdownApplication() {
 }
 
 int CorvaneMain(int argc, char** argv) {
+    ProtectProcess();
     InitializeProcess();
     InitializeModules();
     std::vector<std::string> arguments(argv, argv + argc);
@@ -226,6 +231,7 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
+    values.guard = CurrentGuardOptions();
     values.expiryWarningDays = ExpiryWarningDays;
     return values;
 }
@@ -245,6 +251,7 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
+    ApplyGuardOptions(values.guard);
     ExpiryWarningDays = values.expiryWarningDays;
 }
 

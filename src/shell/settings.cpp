@@ -23,6 +23,25 @@ std::string RecentKey(int n) {
     return "RecentFile" + IntToStr(n);
 }
 
+constexpr const char* kSecurity = "Security";
+constexpr std::int32_t kMostClipboardSeconds = 3600;
+constexpr std::int32_t kMostLockMinutes = 1440;
+
+void ReadSecuritySection(const TTextIniFile& ini, GuardOptions& guard) {
+    guard.clipboardSeconds =
+        std::clamp(ini.ReadNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds), 0,
+                   kMostClipboardSeconds);
+    guard.lockMinutes = std::clamp(ini.ReadNumber(kSecurity, "LockMinutes", guard.lockMinutes), 0,
+                                   kMostLockMinutes);
+    guard.lockWithScreen = ini.ReadFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
+}
+
+void WriteSecuritySection(TTextIniFile& ini, const GuardOptions& guard) {
+    ini.WriteNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds);
+    ini.WriteNumber(kSecurity, "LockMinutes", guard.lockMinutes);
+    ini.WriteFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
+}
+
 } // namespace
 
 std::string SettingsFilePathFor(const std::string& programFile, const char* configHome,
@@ -71,6 +90,7 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
             recent.AppendRecentFile(name);
         }
     }
+    ReadSecuritySection(ini, values.guard);
 }
 
 bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values,
@@ -91,5 +111,6 @@ bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values
     for (int n = 1; n <= recent.Count(); ++n) {
         ini.WriteText(kRecentUse, RecentKey(n), recent.Entry(n));
     }
+    WriteSecuritySection(ini, values.guard);
     return ini.Save();
 }

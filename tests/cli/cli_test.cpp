@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -645,6 +646,68 @@ TEST_F(Cli, GeneratePrintsTheAskedNumberOfPasswordsOrRefusesTheRecipe) {
         EXPECT_EQ(run.out, "") << bad.back();
         EXPECT_NE(run.err.find("Usage:"), std::string::npos) << bad.back();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A line of /proc/PID/limits: "Max core file size  0  0  bytes".
+std::string CoreLimit(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind("Max core file size", 0) == 0) {
+            std::istringstream fields(line.substr(18));
+            std::string soft;
+            std::string hard;
+            fields >> soft >> hard;
+            return soft + " " + hard;
+        }
+    }
+    return "(none)";
+}
+
+TEST_F(Cli, WritesNoCoreFileWhileItHoldsAPassPhrase) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    ASSERT_EQ(Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"}).status, 0);
+    // Started with core files allowed, so that only the program itself can forbid them.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0) {
+        GTEST_SKIP() << "core files are forbidden here already";
+    }
+    // It waits for the pass phrase on a pipe that this test holds.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        core.rlim_cur = core.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &core);
+        ::close(pipeFds[1]);
+        ::dup2(pipeFds[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        LeaveNoDisplay();
+        std::vector<std::string> args{"check", "b.crp", "--passphrase-file", "-"};
+        ::execv(CORVANE_CLI, Argv(args));
+        ::_exit(127);
+    }
+    ::close(pipeFds[0]);
+    std::string limit;
+    for (int i = 0; i < 200 && (limit = CoreLimit(pid)) != "0 0"; ++i) {
+        ::usleep(10 * 1000);
+    }
+    EXPECT_EQ(limit, "0 0");
+    ASSERT_EQ(::write(pipeFds[1], "new phrase", 10), 10);
+    ::close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -115,6 +115,8 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "    224 ~Yes",
         "    225 ~No",
         "  5205 ~Check passwords",
+        "  -",
+        "  5100 ~Lock (ctrl-l)",
     };
     EXPECT_EQ(Items(bar), expected);
 }

@@ -11,6 +11,7 @@
 #include "document/schema.h"
 #include "info.h"
 #include "os/process.h"
+#include "os/protect.h"
 #include "pages.h"
 #include "passphrase.h"
 #include "records.h"
@@ -165,19 +166,23 @@ std::string Option(const Arguments& args, const std::string& name) {
 class Secret {
 public:
     Secret() = default;
-    explicit Secret(std::string text) : text_(std::move(text)) {}
+    explicit Secret(std::string text) : text_(std::move(text)) { Lock(); }
     ~Secret() { SecureWipe(text_); }
     Secret(const Secret&) = delete;
     Secret& operator=(Secret&& other) noexcept {
         SecureWipe(text_);
         text_ = std::move(other.text_);
         SecureWipe(other.text_);
+        Lock();
         return *this;
     }
     const std::string& Text() const { return text_; }
 
 private:
+    void Lock() noexcept { lock_.Hold(text_.data(), text_.capacity() + 1); }
+
     std::string text_;
+    MemoryLock lock_; // released only after the destructor has wiped the text
 };
 
 Secret PassPhraseFor(const Arguments& args, const std::string& option, const std::string& file,
@@ -370,6 +375,7 @@ int Convert(const Arguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProtectProcess();
     InitializeProcess();
     SetShortDateFormat("yyyy/mm/dd");
     CreateEnvelopeCipher();
