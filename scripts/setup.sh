@@ -9,7 +9,7 @@ packages=(
   libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
   python3-nacl # the tests' own writer and reader of the strong envelope
-  xvfb xauth xdotool hyperfine xclip dbus openbox libxml2-utils
+  xvfb xauth xdotool hyperfine xclip dbus openbox x11-utils libxml2-utils
   fonts-dejavu-core
 )
 

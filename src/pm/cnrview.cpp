@@ -349,7 +349,7 @@ protected:
             return;
         }
         QPainter p(this->viewport());
-        p.setPen(this->palette().color(QPalette::Disabled, QPalette::Text));
+        p.setPen(this->palette().color(QPalette::PlaceholderText));
         const QRect area = this->viewport()->rect().adjusted(16, 16, -16, -16);
         p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, c_.emptyText);
     }
