@@ -96,33 +96,34 @@ void EditHistory::Clear() {
     pendingPage_.clear();
 }
 
-void EditHistory::Added(ContainerClass* page, ContainerRecord* record) {
-    if (page == nullptr || record == nullptr) {
-        return;
-    }
+// A record's coming or going: what it holds and where it stands.
+EditHistory::Action EditHistory::Presence(bool comes, ContainerClass* page,
+                                          ContainerRecord* record, const RecordImage& image,
+                                          ContainerRecord* before) {
     Action a;
-    a.kind = Action::kInsertRecord;
+    a.kind = comes ? Action::kInsertRecord : Action::kRemoveRecord;
     a.page = SlotOf(page);
     a.record = SlotOf(record);
-    a.image = ImageOf(*record);
-    a.before = SlotOf(page->RecordBefore(record));
-    Push({std::move(a)});
+    a.image = image;
+    a.before = SlotOf(before);
+    if (!comes) {
+        // It goes now: the slot waits for the record undo makes again.
+        recordSlots_.erase(record);
+        a.record->record = nullptr;
+    }
+    return a;
+}
+
+void EditHistory::Added(ContainerClass* page, ContainerRecord* record) {
+    if (page != nullptr && record != nullptr) {
+        Push({Presence(true, page, record, ImageOf(*record), page->RecordBefore(record))});
+    }
 }
 
 void EditHistory::Deleting(ContainerClass* page, ContainerRecord* record) {
-    if (page == nullptr || record == nullptr) {
-        return;
+    if (page != nullptr && record != nullptr) {
+        Push({Presence(false, page, record, ImageOf(*record), page->RecordBefore(record))});
     }
-    Action a;
-    a.kind = Action::kRemoveRecord;
-    a.page = SlotOf(page);
-    a.record = SlotOf(record);
-    a.image = ImageOf(*record);
-    a.before = SlotOf(page->RecordBefore(record));
-    // It goes now: the slot waits for the record undo makes again.
-    recordSlots_.erase(record);
-    a.record->record = nullptr;
-    Push({std::move(a)});
 }
 
 void EditHistory::Moved(ContainerClass* from, ContainerRecord* source, const RecordImage& image,
@@ -130,20 +131,8 @@ void EditHistory::Moved(ContainerClass* from, ContainerRecord* source, const Rec
     if (from == nullptr || source == nullptr || to == nullptr || moved == nullptr) {
         return;
     }
-    Action gone;
-    gone.kind = Action::kRemoveRecord;
-    gone.page = SlotOf(from);
-    gone.record = SlotOf(source);
-    gone.image = image;
-    gone.before = SlotOf(before);
-    recordSlots_.erase(source);
-    gone.record->record = nullptr;
-    Action came;
-    came.kind = Action::kInsertRecord;
-    came.page = SlotOf(to);
-    came.record = SlotOf(moved);
-    came.image = ImageOf(*moved);
-    came.before = SlotOf(to->RecordBefore(moved));
+    Action gone = Presence(false, from, source, image, before);
+    Action came = Presence(true, to, moved, ImageOf(*moved), to->RecordBefore(moved));
     Push({std::move(came), std::move(gone)});
 }
 

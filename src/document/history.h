@@ -60,6 +60,8 @@ private:
 
     std::shared_ptr<PageSlot> SlotOf(ContainerClass* page);
     std::shared_ptr<RecordSlot> SlotOf(ContainerRecord* record);
+    Action Presence(bool comes, ContainerClass* page, ContainerRecord* record,
+                    const RecordImage& image, ContainerRecord* before);
     void Push(Step step);
     void Apply(Action& action, bool forward);
     void InsertRecord(Action& action);

@@ -35,11 +35,14 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool key ctrl+w
   status=0
   # The program must end by itself; give it a while.
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  ends() {
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  if ! ends; then
     echo "the program did not end after Ctrl+W"
     kill "$pid"
     exit 92
@@ -81,11 +84,7 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 * 70 / 100))
   sleep 0.3
   xdotool click 1
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! ends; then
     echo "a click on No in the box opened from the toolbar did nothing"
     kill "$pid" "$wm"
     exit 95
