@@ -232,6 +232,15 @@ void AnswerFileDialog(std::string fullName, FileDialogSeen* seen) {
     g_answers.push_back(std::move(a));
 }
 
+void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen* seen) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::FileDialog;
+    a.fileName = std::move(fullName);
+    a.fileType = std::move(fileType);
+    a.fileSeen = seen;
+    g_answers.push_back(std::move(a));
+}
+
 void CancelFileDialog(FileDialogSeen* seen) {
     ScriptedAnswer a;
     a.kind = ModalKind::FileDialog;

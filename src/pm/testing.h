@@ -55,6 +55,8 @@ struct FileDialogSeen {
 // The next file dialog gets the name typed into its file-name field and confirmed; what it
 // showed is recorded in *seen when given.
 void AnswerFileDialog(std::string fullName, FileDialogSeen* seen = nullptr);
+// The same, with the filter of that text (one of the type list's) chosen first.
+void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen* seen = nullptr);
 void CancelFileDialog(FileDialogSeen* seen = nullptr);
 // The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
 void AnswerTrack(std::function<void()> script);

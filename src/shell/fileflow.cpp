@@ -12,6 +12,7 @@
 #include "pm/dialogs.h"
 #include "pm/pm.h"
 #include "shell/application.h"
+#include "shell/exchangeflow.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
@@ -44,8 +45,6 @@ struct FileDialogText {
     bool save;
 };
 constexpr FileDialogText kSaveAsText{"Save as", "Save", true};
-constexpr FileDialogText kExportText{"Export", "Export", true};
-constexpr FileDialogText kImportText{"Import", "Import", false};
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -56,11 +55,6 @@ std::string HomeFolder() {
 // sees where the file goes, and an encrypted name unless they choose otherwise.
 std::string SaveSuggestion(const CvXMLDocClass& doc) {
     return doc.OwnFileName().empty() ? HomeFolder() + "/new.crp" : doc.OwnFileName();
-}
-
-// The folder of the document's own file (else the current one) with the filter.
-std::string FilterBesideDocument(const CvXMLDocClass& doc) {
-    return ExtractFilePath(doc.OwnFileName()) + kFilter;
 }
 
 // The file dialog of a flow, starting at `initial` (a name to propose, or a filter). False
@@ -249,7 +243,11 @@ void ExportCommand() {
     const CvXMLDocClass::Protection oldProtection = doc.CurrentProtection();
     const std::string oldTitle = MainTitle();
     std::string name;
-    if (ChooseFileNameFor(name, kExportText, FilterBesideDocument(doc))) {
+    const ExportChoice choice =
+        ChooseExportFileName(name, MainFrame(), ExtractFilePath(doc.OwnFileName()));
+    if (choice == ExportChoice::Csv || choice == ExportChoice::KeePassXml) {
+        ExportOtherFormat(name, choice);
+    } else if (choice == ExportChoice::DataFile) {
         PreparePassPhrase(name);
         if (!PlainUnderEncryptedName(name, doc)) {
             pm.SetDocumentName(name);
@@ -291,7 +289,8 @@ void ImportCommand() {
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     std::string name;
-    if (!ChooseFileNameFor(name, kImportText, FilterBesideDocument(doc))) {
+    if (!ChooseImportFileName(name, MainFrame(), ExtractFilePath(doc.OwnFileName())) ||
+        ImportOtherFormat(name)) {
         return;
     }
     // A file that was not read (and has said why) changes nothing: not the records, nor the

@@ -674,7 +674,8 @@ private:
                 attr.data = const_cast<char*>(s);
                 attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
-                escapes = plain;
+                // Older files hold "<" raw, which the writer now escapes.
+                escapes = plain && std::memchr(s, '<', std::size_t(e - s)) == nullptr;
                 return nullptr;
             }
             detail::Value value;
@@ -702,7 +703,8 @@ private:
     // predefined entities or characters and it comes to one text: the bytes as the parse and
     // the resolution would join them. False, with nothing consumed, for anything else (other
     // entities, texts that stay apart, errors), which the general rule then reads.
-    // `escapes` tells whether every reference is one the writer makes ("&amp;" or "&quot;").
+    // `escapes` tells whether every reference is one the writer makes ("&amp;", "&quot;" or
+    // "&lt;") and no "<" stands raw.
     bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
                         bool& escapes) {
         // The closing quote, in blocks; a line break on the way is not the writer's form.
@@ -718,6 +720,9 @@ private:
         escapes = !control;
         if (*end == 0 || std::size_t(end - s) > 0xFFFFFFFFu) {
             return false;
+        }
+        if (std::memchr(s, '<', std::size_t(end - s)) != nullptr) {
+            escapes = false;
         }
         detail::Value v = NodeAccess::NewValueRoom(doc_, std::uint32_t(end - s));
         char* out = v.data;
@@ -761,7 +766,7 @@ private:
                     NodeAccess::Release(doc_, v);
                     return false;
                 }
-                escapes = escapes && (c == '&' || c == '"');
+                escapes = escapes && (c == '&' || c == '"' || c == '<');
                 *out++ = c;
                 text = true;
                 join = true;

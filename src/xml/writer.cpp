@@ -85,15 +85,17 @@ inline char* PutName(char* out, const std::string& name) noexcept {
     return Put(out, name);
 }
 
-// What a byte of an attribute value is written as: the escapes of the attribute table, and
-// the tab, line feed and carriage return as references, because a reader normalises them to
-// spaces when they stand in a value as they are. Empty: the byte itself.
+// What a byte of an attribute value is written as, empty for the byte itself. A raw "<" makes
+// the text unreadable to every conforming XML parser; a tab, line feed or carriage return
+// as it stands is read as a space. So these are escaped too.
 std::string_view AttributeEscape(char c) noexcept {
     switch (c) {
     case '"':
         return "&quot;";
     case '&':
         return "&amp;";
+    case '<':
+        return "&lt;";
     case '\t':
         return "&#9;";
     case '\n':
@@ -116,16 +118,19 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     std::size_t n = value.size();
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i amp = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
     const __m128i control = _mm_set1_epi8(0x1F);
     const auto specials = [&](__m128i b) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
-                            _mm_cmpeq_epi8(_mm_min_epu8(b, control), b));
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, less),
+                                      _mm_cmpeq_epi8(_mm_min_epu8(b, control), b)));
+        return std::uint32_t(_mm_movemask_epi8(marked));
     };
     while (n != 0) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        std::uint32_t special = std::uint32_t(_mm_movemask_epi8(specials(low))) |
-                                std::uint32_t(_mm_movemask_epi8(specials(high))) << 16;
+        std::uint32_t special = specials(low) | specials(high) << 16;
         if (n < 32) {
             special &= (std::uint32_t(1) << n) - 1;
         }

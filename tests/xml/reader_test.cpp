@@ -230,7 +230,7 @@ TEST(Reader, ADataFileRoundTripsByteForByte) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(static_cast<const TDOMElement*>(page->LastChild())->GetAttribute("password"), "<>&'");
     std::string expected = text;
-    expected.replace(expected.find("&lt;&gt;"), 8, "<>");
+    expected.replace(expected.find("&lt;&gt;"), 8, "&lt;>");
     EXPECT_EQ(WriteText(doc.get()), expected) << "only the needless escapes change";
 }
 
@@ -243,7 +243,8 @@ TEST(Reader, StartTagsAreWrittenInTheWritersFormWhateverTheInputsForm) {
         {"<a x='1' y=\"\"/>", "<a x=\"1\" y=\"\"/>"},
         {"<a  x=\"1\"\ty=\"2\"\nz=\"3\" />", "<a x=\"1\" y=\"2\" z=\"3\"/>"},
         {"<a x =\"1\" y= \"2\"/>", "<a x=\"1\" y=\"2\"/>"},
-        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"<>'\" y=\"&amp;\"/>"},
+        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"&lt;>'\" y=\"&amp;\"/>"},
+        {"<a x=\"a<b\" y=\"&amp;<\"/>", "<a x=\"a&lt;b\" y=\"&amp;&lt;\"/>"},
         // Line breaks and tabs as references, which is the writer's form; as they stand they
         // are the same value, written in that form.
         {"<a x=\"1&#10;2&#9;3\"/>", "<a x=\"1&#10;2&#9;3\"/>"},

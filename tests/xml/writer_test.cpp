@@ -83,7 +83,7 @@ TEST_F(Writing, AttributesAndTextsEscapeTheirOwnTables) {
     e->SetAttribute("empty", "");
     AddText(e, "\"quoted\" 'single' & <tag> \xE9\r\n");
     EXPECT_EQ(WriteText(&doc), std::string(kDeclaration) +
-                                   "<e v=\"&quot;&amp;<>'&#9;&#10;&#13;\x01\" empty=\"\">"
+                                   "<e v=\"&quot;&amp;&lt;>'&#9;&#10;&#13;\x01\" empty=\"\">"
                                    "\"quoted\" 'single' &amp; &lt;tag&gt; \xE9\r\n</e>\n");
 }
 
@@ -95,6 +95,7 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
         for (const char c : v) {
             out += c == '"'    ? "&quot;"
                    : c == '&'  ? "&amp;"
+                   : c == '<'  ? "&lt;"
                    : c == '\n' ? "&#10;"
                    : c == '\t' ? "&#9;"
                                 : std::string(1, c);
@@ -108,8 +109,8 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
         values.push_back(std::string(length, 'x'));
         for (std::size_t at = 0; at < length; ++at) {
             std::string v(length, 'y');
-            const char specials[] = {'&', '"', '\n', '\t', '\x02'};
-            v[at] = specials[at % 5];
+            const char specials[] = {'&', '"', '<', '\n', '\t', '\x02'};
+            v[at] = specials[at % 6];
             values.push_back(v);
         }
     }
