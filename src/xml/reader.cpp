@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -113,6 +114,10 @@ bool PredefinedCharacter(std::string_view name, char& c) noexcept {
     }
     return true;
 }
+
+// Deeper documents are refused: no data file needs more than a handful of levels, and the
+// writer's indentation grows with the square of the depth.
+constexpr std::size_t kMaxDepth = 1000;
 
 // Bytes that may be read behind the NUL of an input the reader owns: values are views into
 // it, and scans go in blocks.
@@ -458,6 +463,7 @@ private:
             return true;
         }
         TDOMElement* current = root;
+        std::size_t depth = 1;
         SkipBlanks();
         for (;;) {
             const char c = *p_;
@@ -475,9 +481,13 @@ private:
                     TryProcessingInstruction();
                     continue;
                 } else if (ClassOf(next) & kNameStart) {
+                    if (depth == kMaxDepth) {
+                        Fail("Elements nested more than 1000 levels deep");
+                    }
                     TDOMElement* child = StartTag(current, open);
                     if (open) {
                         current = child;
+                        ++depth;
                         SkipBlanks();
                     }
                     continue;
@@ -501,6 +511,7 @@ private:
                 return true;
             }
             current = static_cast<TDOMElement*>(current->ParentNode());
+            --depth;
         }
     }
 
@@ -542,6 +553,31 @@ private:
         return false;
     }
 
+    // A start tag's attributes are told apart by name id: each id records the tag it was last
+    // seen in and where, so that a repeated name is found in one step however many there are.
+    void NextTag() {
+        if (++tag_ == 0) {
+            for (Seen& seen : seen_) {
+                seen.tag = 0;
+            }
+            tag_ = 1;
+        }
+    }
+    // The place of the current tag's earlier attribute with this name id; `next`, which is
+    // recorded as its place, when there is none.
+    std::size_t EarlierAttribute(std::uint32_t id, std::size_t next) {
+        if (id >= seen_.size()) {
+            seen_.resize(std::max<std::size_t>(std::size_t(id) + 1, seen_.size() * 2));
+        }
+        Seen& seen = seen_[id];
+        if (seen.tag == tag_) {
+            return seen.index;
+        }
+        seen.tag = tag_;
+        seen.index = next;
+        return next;
+    }
+
     // Attributes gather here and enter the element at once, with the map's rule for a
     // repeated name: the later attribute takes the earlier one's place. An attribute whose
     // value is one text (or nothing) is kept packed; one with other children is made as a
@@ -552,6 +588,7 @@ private:
     // one space before each name, no blanks around "=", double quotes, the references in the
     // values exactly the writer's escapes, no name twice.
     void PackedAttributes(TDOMElement* element, const char* after_name, bool& open) {
+        NextTag();
         pending_.clear();
         pending_nodes_.clear();
         const std::string* before = NodeAccess::NameOf(element);
@@ -569,10 +606,7 @@ private:
             TDOMAttr* node = PackedValue(name.text, attr, escapes);
             written = written && escapes;
             written_end = p_;
-            std::size_t i = 0;
-            while (i < pending_.size() && pending_[i].NameId() != name.id) {
-                ++i;
-            }
+            const std::size_t i = EarlierAttribute(name.id, pending_.size());
             if (i == pending_.size()) {
                 pending_.push_back(attr);
                 if (node != nullptr || !pending_nodes_.empty()) {
@@ -778,20 +812,16 @@ private:
 
     // Attributes as nodes, for a reader with a resolution of its own.
     void AttributeNodes(TDOMElement* element, bool& open) {
+        NextTag();
         attributes_.clear();
         while (!TagEnd(open)) {
-            const std::string* attr_name = Intern(NeedName());
-            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name);
-            bool replaced = false;
-            for (TDOMNode*& earlier : attributes_) {
-                if (NodeAccess::NameOf(earlier) == attr_name) {
-                    NodeAccess::Destroy(earlier);
-                    earlier = attr;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
+            const detail::NameTable::Name attr_name = NodeAccess::InternName(doc_, NeedName());
+            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name.text);
+            const std::size_t earlier = EarlierAttribute(attr_name.id, attributes_.size());
+            if (earlier < attributes_.size()) {
+                NodeAccess::Destroy(attributes_[earlier]);
+                attributes_[earlier] = attr;
+            } else {
                 attributes_.push_back(attr);
             }
             NeedEquals();
@@ -1200,6 +1230,12 @@ private:
     std::vector<TDOMAttr*> pending_nodes_;
     NameHints element_hints_{};
     NameHints attribute_hints_{};
+    struct Seen {
+        std::uint32_t tag = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Seen> seen_;
+    std::uint32_t tag_ = 0;
 };
 
 } // namespace
