@@ -138,13 +138,11 @@ std::string Option(const Arguments& args, const std::string& name) {
 class Secret {
 public:
     Secret() = default;
-    explicit Secret(std::string text) : text_(std::move(text)) {}
+    explicit Secret(std::string&& text) noexcept { MoveSecret(text_, text); }
     ~Secret() { SecureWipe(text_); }
     Secret(const Secret&) = delete;
     Secret& operator=(Secret&& other) noexcept {
-        SecureWipe(text_);
-        text_ = std::move(other.text_);
-        SecureWipe(other.text_);
+        MoveSecret(text_, other.text_);
         return *this;
     }
     const std::string& Text() const { return text_; }
