@@ -6,6 +6,7 @@
 #include "crypto/envelope.h"
 #include "document/schema.h"
 #include "os/files.h"
+#include "os/replace.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 
@@ -18,34 +19,49 @@ namespace {
 
 constexpr std::int64_t kEnvelopeHead = 16; // the salt and the initial vector
 
-// The new data file as the writer and the envelope see it: the envelope takes its output
-// stream over, while the file has yet to be flushed; and what is written goes on to the disk
-// while the rest is being made, so that the final flush does not wait for all of it.
-class NewFileStream : public TStream {
+// The new file's content stream as the envelope sees it: the envelope takes its output stream
+// over and releases it, while the file is the caller's to finish.
+class ForwardingStream : public TStream {
 public:
-    explicit NewFileStream(TFileStream& file) : file_(file) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override {
-        return file_.Read(buffer, count);
-    }
+    explicit ForwardingStream(TStream& out) : out_(out) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override { return out_.Read(buffer, count); }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
-        const std::int64_t written = file_.Write(buffer, count);
-        if (written > 0 && (pending_ += written) >= kStartSyncBytes) {
-            file_.StartSync(synced_, pending_);
-            synced_ += pending_;
-            pending_ = 0;
-        }
-        return written;
+        return out_.Write(buffer, count);
     }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        return out_.Seek(offset, origin);
+    }
+    std::int64_t Size() override { return out_.Size(); }
+
+private:
+    TStream& out_;
+};
+
+// A data file as it is read, hashed on the way for its stamp: each byte once, in file order,
+// however the readers go back and forth in it.
+class StampingStream : public TStream {
+public:
+    StampingStream(TFileStream& file, TContentHash& hash, std::int64_t& hashed)
+        : file_(file), hash_(hash), hashed_(hashed) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        const std::int64_t at = file_.Position();
+        const std::int64_t n = file_.Read(buffer, count);
+        if (at <= hashed_ && at + n > hashed_) {
+            hash_.Add(static_cast<const char*>(buffer) + (hashed_ - at), std::size_t(at + n - hashed_));
+            hashed_ = at + n;
+        }
+        return n;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
         return file_.Seek(offset, origin);
     }
     std::int64_t Size() override { return file_.Size(); }
 
 private:
-    static constexpr std::int64_t kStartSyncBytes = 4 << 20;
     TFileStream& file_;
-    std::int64_t synced_ = 0;
-    std::int64_t pending_ = 0;
+    TContentHash& hash_;
+    std::int64_t& hashed_;
 };
 
 // Why `name` cannot become a data file, as an errno value; 0 when it looks fit.
@@ -70,46 +86,92 @@ int UnusableReason(const std::string& name) {
     return 0;
 }
 
-// A new, empty, owner-only file in the folder of `name`, named after it; empty (and errno
-// set) when none can be made there.
-std::string CreateFileBeside(const std::string& name) {
-    constexpr std::size_t kKept = 200; // leaves room for the prefix and the unique suffix
-    return CreateUniqueFile(ExtractFilePath(name) + "." + ExtractFileName(name).substr(0, kKept) +
-                            ".new-");
-}
-
-// The size of the file that the new one replaces, or 0.
-std::int64_t SizeOf(const std::string& name) {
-    try {
-        return FileExists(name) ? TFileStream(name, FileMode::OpenRead).Size() : 0;
-    } catch (const EStreamError&) {
-        return 0;
-    }
+// The errors of a name that cannot be a file, as opposed to a file that cannot be written.
+bool IsNameError(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == ENAMETOOLONG ||
+           error == EINVAL || error == ELOOP;
 }
 
 // The reason the new content could not be written completely, or nothing. `expected` is
 // about as long as the text will be.
-std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const SaveOptions& options,
+std::string WriteNewFile(TXMLDocument* tree, TStream& out, const SaveOptions& options,
                          std::int64_t expected) {
     try {
-        TFileStream file(newFile, FileMode::Create);
         if (options.encrypted) {
             // The envelope's own steps, with the text's memory taken at once rather than grown
             // (every step of growth copies and wipes what is there).
             TMemoryStream plain;
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
-            EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
+            EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out), options.passPhrase,
                             EnvelopeCipher());
         } else {
-            NewFileStream stream(file);
-            WriteXMLStream(tree, stream);
+            WriteXMLStream(tree, out);
         }
-        file.Sync();
     } catch (const std::exception& error) {
         return error.what();
     }
     return std::string();
+}
+
+// How a save to one file ended before it was tried elsewhere: done (whichever way), or the
+// name could not be a file at all.
+enum class Attempt { Done, UnusableName };
+
+// The work file (`asWorkFile`) keeps no generations, and no one else's changes are looked for
+// in it.
+Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions& options,
+               bool asWorkFile, SaveResult& result) {
+    std::unique_ptr<TFileReplacement> file;
+    try {
+        file = std::make_unique<TFileReplacement>(target, TFileReplacement::Options{});
+    } catch (const EFCreateError& error) {
+        if (IsNameError(error.Error())) {
+            result.error = error.Message();
+            return Attempt::UnusableName;
+        }
+        result.error = error.Message();
+        return Attempt::Done;
+    } catch (const std::exception& error) {
+        result.error = error.what();
+        return Attempt::Done;
+    }
+    if (!asWorkFile && options.expected != nullptr && options.confirmOverwrite &&
+        !StillAsStamped(file->Target(), *options.expected) && !options.confirmOverwrite()) {
+        result.status = SaveStatus::Declined;
+        return Attempt::Done;
+    }
+    const std::int64_t old = file->TargetExists() ? std::int64_t(file->TargetStatus().st_size) : 0;
+    const std::int64_t expected = old - (options.encrypted ? kEnvelopeHead : 0);
+    result.error = WriteNewFile(tree, file->Content(), options, std::max<std::int64_t>(expected, 0));
+    if (!result.error.empty()) {
+        return Attempt::Done;
+    }
+    try {
+        file->Finish();
+        std::unique_ptr<TBackupRotation> rotation;
+        if (!asWorkFile && file->TargetExists()) {
+            rotation = std::make_unique<TBackupRotation>(file->Target(), options.backups);
+            if (!rotation->Run()) {
+                result.warning = rotation->Warning();
+            }
+        }
+        file->Place();
+        if (rotation != nullptr) {
+            rotation->Commit();
+        }
+    } catch (const std::exception& error) {
+        result.error = error.what();
+        result.warning.clear();
+        return Attempt::Done;
+    }
+    if (!file->Warning().empty()) {
+        result.warning += (result.warning.empty() ? "" : " ") + file->Warning();
+    }
+    result.status = SaveStatus::Saved;
+    result.fileName = target;
+    result.stamp = file->Stamp();
+    return Attempt::Done;
 }
 
 } // namespace
@@ -124,21 +186,38 @@ bool StartsAsXml(const char* text, std::size_t size) {
 
 std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
                                            const std::string& passPhrase, ReadOutcome& outcome) {
+    FileStamp stamp;
+    return ReadDataFile(name, encrypted, passPhrase, outcome, stamp);
+}
+
+std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
+                                           const std::string& passPhrase, ReadOutcome& outcome,
+                                           FileStamp& stamp) {
     outcome = ReadOutcome::NotXmlText;
     if (name.find('\0') != std::string::npos) {
         throw EFOpenError(name, EINVAL);
     }
-    auto file = std::make_unique<TFileStream>(name, FileMode::OpenRead);
+    TFileStream file(name, FileMode::OpenRead);
+    TContentHash hash;
+    std::int64_t hashed = 0;
+    auto stream = std::make_unique<StampingStream>(file, hash, hashed);
     std::unique_ptr<TXMLDocument> tree;
     if (encrypted) {
-        tree = ReadEncryptedDocument(std::move(file), passPhrase);
+        tree = ReadEncryptedDocument(std::move(stream), passPhrase);
     } else {
         char start[5];
-        if (StartsAsXml(start, std::size_t(file->Read(start, sizeof start)))) {
-            file->SetPosition(0);
-            tree = ReadXMLStream(*file);
+        if (StartsAsXml(start, std::size_t(stream->Read(start, sizeof start)))) {
+            stream->SetPosition(0);
+            tree = ReadXMLStream(*stream);
         }
     }
+    // What the readers left unread counts too.
+    char rest[16 * 1024];
+    file.SetPosition(hashed);
+    for (std::int64_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
+        hash.Add(rest, std::size_t(n));
+    }
+    stamp = StampOfOpenFile(file.Handle(), hash.Value());
     if (tree == nullptr) {
         return nullptr;
     }
@@ -156,50 +235,24 @@ std::string WorkFileName(bool encrypted) {
 
 SaveResult SaveDataFile(TXMLDocument* tree, const std::string& name, const SaveOptions& options) {
     SaveResult result;
-    std::string target = name;
-    std::string newFile;
-    int reason = UnusableReason(target);
-    if (reason == 0) {
-        newFile = CreateFileBeside(target);
-        reason = newFile.empty() ? errno : 0;
+    if (const int reason = UnusableReason(name); reason != 0) {
+        result.error = EFCreateError(name, reason).Message();
+    } else if (SaveTo(tree, name, options, false, result) == Attempt::Done) {
+        return result;
     }
-    const bool toWorkFile = reason != 0 && options.onUnusableName;
-    if (toWorkFile) {
-        options.onUnusableName();
-        target = WorkFileName(options.encrypted);
-        reason = UnusableReason(target);
-        if (reason == 0) {
-            newFile = CreateFileBeside(target);
-            reason = newFile.empty() ? errno : 0;
-        }
+    if (!options.onUnusableName) {
+        return result;
     }
-    if (reason != 0) {
+    options.onUnusableName();
+    const std::string target = WorkFileName(options.encrypted);
+    result = SaveResult();
+    if (const int reason = UnusableReason(target); reason != 0) {
         result.error = EFCreateError(target, reason).Message();
-        return result;
+    } else {
+        SaveTo(tree, target, options, true, result);
     }
-    const std::int64_t expected = SizeOf(target) - (options.encrypted ? kEnvelopeHead : 0);
-    if (std::string error =
-            WriteNewFile(tree, newFile, options, std::max<std::int64_t>(expected, 0));
-        !error.empty()) {
-        DeleteFile(newFile);
-        result.error = std::move(error);
-        return result;
+    if (result.status == SaveStatus::Saved) {
+        result.status = SaveStatus::SavedToWorkFile;
     }
-    // The work file keeps no generations.
-    std::string movedTo;
-    if (!toWorkFile && FileExists(target)) {
-        movedTo = RotateBackups(target, options.backups);
-    }
-    if (!ReplaceFile(newFile, target)) {
-        const int error = errno;
-        if (!movedTo.empty()) {
-            RenameFile(movedTo, target);
-        }
-        DeleteFile(newFile);
-        result.error = EFCreateError(target, error).Message();
-        return result;
-    }
-    result.status = toWorkFile ? SaveStatus::SavedToWorkFile : SaveStatus::Saved;
-    result.fileName = target;
     return result;
 }

@@ -20,6 +20,15 @@ void ShowError(const std::string& text) {
     ShowBox(text.c_str(), kErrorTitle, MB_CANCEL | MB_ERROR);
 }
 
+// Another program's change is worth more than a click: No is the default.
+bool ConfirmOverwriteOfChange(const std::string& name) {
+    const std::string text = "The file \"" + name +
+                             "\" was changed by another program since it was opened. "
+                             "Overwrite it?";
+    return ShowBox(text.c_str(), kWarningTitle, MB_YESNO | MB_WARNING | MB_DEFBUTTON2) ==
+           MBID_YES;
+}
+
 } // namespace
 
 CvXMLDocClass::~CvXMLDocClass() {
@@ -89,8 +98,9 @@ void CvXMLDocClass::WriteLockState(std::int32_t mode) {
 bool CvXMLDocClass::LoadFile(const std::string& name) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
     std::unique_ptr<TXMLDocument> tree;
+    FileStamp stamp;
     try {
-        tree = ReadDataFile(name, encrypted_, passPhrase_, outcome);
+        tree = ReadDataFile(name, encrypted_, passPhrase_, outcome, stamp);
     } catch (const EFOpenError&) {
         ShowBox(DocumentMessage(IDMSG_INVALID_OPEN_NAME), kErrorTitle, MB_CANCEL | MB_ERROR);
         return false;
@@ -100,6 +110,7 @@ bool CvXMLDocClass::LoadFile(const std::string& name) {
         return false;
     }
     fileName_ = name;
+    stamps_[name] = stamp;
     tree_ = std::move(tree);
     return outcome == ReadOutcome::Loaded;
 }
@@ -128,11 +139,24 @@ bool CvXMLDocClass::SaveFile() {
     options.onUnusableName = [] {
         ShowBox(DocumentMessage(IDMSG_SAVED_AS_WORKFILE), kErrorTitle, MB_CANCEL | MB_ERROR);
     };
+    if (const auto known = stamps_.find(fileName_); known != stamps_.end()) {
+        options.expected = &known->second;
+        options.confirmOverwrite = [this] { return ConfirmOverwriteOfChange(fileName_); };
+    }
     const SaveResult result = SaveDataFile(tree_.get(), fileName_, options);
     SecureWipe(options.passPhrase);
+    if (result.status == SaveStatus::Declined) {
+        return false;
+    }
     if (!result.Saved()) {
         ShowError(result.error);
         return false;
+    }
+    if (result.status == SaveStatus::Saved) {
+        stamps_[fileName_] = result.stamp;
+    }
+    if (!result.warning.empty()) {
+        ShowBox(result.warning.c_str(), kWarningTitle, MB_OK | MB_WARNING);
     }
     return true;
 }

@@ -260,7 +260,8 @@ TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
             result = SaveDataFile(big.get(), name, options);
         }
         EXPECT_EQ(result.status, SaveStatus::Failed) << name;
-        EXPECT_EQ(result.error, "Stream write error") << name;
+        EXPECT_EQ(result.error, "Cannot write file \"" + std::string(name) + "\". File too large")
+            << "the file and the reason";
         EXPECT_EQ(ReadBytes(name), data) << name;
         EXPECT_EQ(ReadBytes("keys.BK1"), backup) << name;
         EXPECT_EQ(folder.List(), (Names{"keys.BK1", name})) << "no new file left behind";

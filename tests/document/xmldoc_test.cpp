@@ -359,7 +359,7 @@ TEST_F(DocumentObject, AFailedSaveIsShownReportedAndLosesNothing) {
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
         EXPECT_FALSE(doc.SaveFile());
         EXPECT_EQ(seen.count, 1);
-        EXPECT_EQ(seen.text, "Stream write error");
+        EXPECT_EQ(seen.text, "Cannot write file \"keys.xml\". File too large");
         EXPECT_EQ(seen.title, "Error Message");
         EXPECT_EQ(seen.style, kErrorStyle);
 

@@ -308,6 +308,9 @@ int Convert(const Arguments& args) {
     if (!result.Saved()) {
         Fail(kFailed, result.error);
     }
+    if (!result.warning.empty()) {
+        std::cerr << "warning: " << Printable(result.warning) << '\n';
+    }
     return kDone;
 }
 
