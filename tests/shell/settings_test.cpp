@@ -122,14 +122,27 @@ TEST_F(TextIniTest, TheNameIsMadeAbsoluteAtCreation) {
     EXPECT_EQ(ReadBytes(dir / "rel.ini"), "[a]\r\nb=c\r\n\r\n");
 }
 
-TEST_F(TextIniTest, SavedFilesGetNormalPermissions) {
+TEST_F(TextIniTest, SavedFilesAreOwnerOnlyAndALinkStaysALink) {
     const mode_t mask = ::umask(022);
     {
         TTextIniFile ini(file);
         ini.WriteText("a", "b", "c");
     }
+    EXPECT_EQ(ModeOf(file) & 0777, 0600u) << "whatever the umask lets through";
+    // Settings kept elsewhere through a link: the file it leads to gets the new text.
+    ASSERT_TRUE(CreateDirectories(dir / "kept"));
+    ASSERT_EQ(::rename(file.c_str(), (dir / "kept/real.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("kept/real.ini", file.c_str()), 0);
+    {
+        TTextIniFile ini(file);
+        ini.WriteText("a", "b", "d");
+    }
     ::umask(mask);
-    EXPECT_EQ(ModeOf(file) & 0777, 0644u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir / "kept/real.ini"), "[a]\r\nb=d\r\n\r\n");
+    EXPECT_EQ(ModeOf(dir / "kept/real.ini") & 0777, 0600u);
 }
 
 TEST_F(TextIniTest, AFileThatCannotBeReadIsNeverReplaced) {
