@@ -192,9 +192,15 @@ TFileReplacement::TFileReplacement(const std::string& name, const Options& optio
     if (options.lock) {
         Lock(options);
     }
-    RemoveStaleWorkFiles(folder_, stem_);
-    CreateNewFile(options);
-    content_ = std::make_unique<ContentStream>(file_, target_);
+    try {
+        RemoveStaleWorkFiles(folder_, stem_);
+        CreateNewFile(options);
+        content_ = std::make_unique<ContentStream>(file_, target_);
+    } catch (...) {
+        // No destructor runs for an object that was never made.
+        Unlock();
+        throw;
+    }
 }
 
 TFileReplacement::~TFileReplacement() {
@@ -227,9 +233,15 @@ void TFileReplacement::Lock(const Options& options) {
             }
             throw EFCreateError(lockName_, error);
         }
+        bool retried = false;
         while (!lock.TryLock()) {
             const int error = errno;
             if (error != EWOULDBLOCK) {
+                // Once more, as after a passing error; the name cannot go (another may hold it).
+                if (!retried) {
+                    retried = true;
+                    continue;
+                }
                 throw EFileError("Cannot lock " + Quoted(lockName_) + ". " + Reason(error), error);
             }
             if (Clock::now() >= deadline) {

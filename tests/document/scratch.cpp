@@ -1,6 +1,9 @@
 #include "scratch.h"
 
+#include "os/fileio.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -81,4 +84,21 @@ FullDiskAt::~FullDiskAt() {
     limit.rlim_cur = rlim_t(saved_);
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::signal(SIGXFSZ, savedHandler_);
+}
+
+FailingOperation::FailingOperation(int n, int error, bool unnamed, const std::string& folder) {
+    SetFileFaultHook([=, this](FileOperation operation, const std::string& name) {
+        if (!unnamed && operation == FileOperation::Open && name == folder) {
+            return EOPNOTSUPP;
+        }
+        if (++count != n) {
+            return 0;
+        }
+        failed = std::string(FileOperationName(operation)) + " " + name;
+        return error;
+    });
+}
+
+FailingOperation::~FailingOperation() {
+    SetFileFaultHook(nullptr);
 }

@@ -4,6 +4,7 @@
 // work files land there), file contents, and a disk that fills up.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,4 +41,19 @@ public:
 private:
     std::uint64_t saved_;
     void (*savedHandler_)(int);
+};
+
+// While it lives, the N-th file operation (counted through the operations of os/fileio.h)
+// fails with `error`; every other goes through. With `unnamed` false, opening an unnamed file
+// in `folder` (given as the save gives it) fails as on a file system without them, uncounted,
+// so that named work files are taken instead.
+class FailingOperation {
+public:
+    FailingOperation(int n, int error, bool unnamed = true, const std::string& folder = {});
+    ~FailingOperation();
+    FailingOperation(const FailingOperation&) = delete;
+    FailingOperation& operator=(const FailingOperation&) = delete;
+
+    int count = 0;      // operations so far
+    std::string failed; // the one that failed and its file, for messages
 };

@@ -4,6 +4,8 @@
 #include "shell/settings.h"
 #include "shell/textinis.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -361,6 +363,43 @@ TEST(SettingsPath, TheConfigFolderIsMadeWhenFirstWritten) {
     ASSERT_EQ(file, dir / "cfg/corvane/cvcfg.ini");
     EXPECT_TRUE(WriteSettingsFile(file, SettingsValues{}, recent, ""));
     EXPECT_TRUE(FileExists(file));
+}
+
+// Every file operation of writing the settings, failed in turn with each error, by either
+// kind of new file: the file holds the old text or the new one, and nothing else is left.
+TEST(SettingsFaults, NoFailingOperationLosesTheSettings) {
+    ScratchFolder folder;
+    const std::string file = folder / "cvcfg.ini";
+    const std::string oldText = "[window]\r\nx=1\r\n\r\n";
+    for (const bool unnamed : {true, false}) {
+        for (const int error : {ENOSPC, EIO, EACCES}) {
+            for (int n = 1;; ++n) {
+                WriteBytes(file, oldText, 0600);
+                TTextIniFile ini(file);
+                ini.WriteNumber("window", "x", 2);
+                bool saved = false;
+                int reported = 0;
+                int count = 0;
+                {
+                    FailingOperation fault(n, error, unnamed, folder.Path() + "/");
+                    saved = ini.Save();
+                    reported = errno;
+                    count = fault.count;
+                }
+                const std::string run = std::string(std::strerror(error)) + " at " +
+                                        std::to_string(n) + (unnamed ? "" : ", named");
+                EXPECT_EQ(folder.List(), std::vector<std::string>{"cvcfg.ini"}) << run;
+                EXPECT_EQ(ReadBytes(file), saved ? ini.Text() : oldText) << run;
+                if (!saved) {
+                    EXPECT_EQ(reported, error) << run;
+                }
+                if (count < n) {
+                    EXPECT_TRUE(saved) << run;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
