@@ -34,6 +34,10 @@ struct State {
     POINTL lastPointer{0, 0};
     QElapsedTimer clock;
     int modalDepth = 0;
+    // Entries into the window procedures now running, and the exceptions stopped since the
+    // outermost began.
+    int handlingDepth = 0;
+    int escapes = 0;
 };
 
 extern State g;
