@@ -170,7 +170,9 @@ std::string TTextIniFile::Text() const {
     std::string text;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
-        if (i != 0 || !s.name.empty()) {
+        // Lines before the first header stay without one; an empty first "[]" keeps its own,
+        // or it would read back as nothing at all.
+        if (i != 0 || !s.name.empty() || s.lines.empty()) {
             text += "[" + s.name + "]\r\n";
         }
         for (const std::string& line : s.lines) {

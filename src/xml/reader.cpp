@@ -123,6 +123,19 @@ constexpr std::size_t kMaxDepth = 1000;
 // it, and scans go in blocks.
 constexpr std::size_t kInputSlack = detail::kValueReadSlack;
 
+// The first `literal` (two or three bytes) from `p` on, or the NUL at the end. A loop of its
+// own: the string functions look at the whole rest of the input first where a sanitizer
+// watches them, and a text of many comments or sections must stay linear there too.
+const char* FindLiteral(const char* p, std::string_view literal) noexcept {
+    const char first = literal[0];
+    for (; *p != 0; ++p) {
+        if (*p == first && p[1] == literal[1] && (literal.size() < 3 || p[2] == literal[2])) {
+            break;
+        }
+    }
+    return p;
+}
+
 // The first double quote (or apostrophe), "&" or NUL from `p` on, sixteen bytes per step; the
 // input must be readable sixteen bytes behind its NUL.
 #if defined(__SSE2__)
@@ -424,10 +437,7 @@ private:
         if (!TryLiteral("<!--")) {
             return false;
         }
-        const char* end = std::strstr(p_, "--");
-        if (end == nullptr) {
-            end = p_ + std::strlen(p_);
-        }
+        const char* end = FindLiteral(p_, "--");
         AddNode(owner, NewCharacterData<TDOMComment>(std::string_view(p_, std::size_t(end - p_))));
         p_ = end;
         NeedLiteral("-->");
@@ -443,8 +453,7 @@ private:
         }
         NeedName();
         if (SkipBlanks()) {
-            const char* end = std::strstr(p_, "?>");
-            p_ = end != nullptr ? end : p_ + std::strlen(p_);
+            p_ = FindLiteral(p_, "?>");
         }
         NeedLiteral("?>");
         return true;
@@ -878,9 +887,9 @@ private:
     }
 
     void CDATASection(TDOMNode* owner) {
-        const char* end = std::strstr(p_, "]]>");
-        if (end == nullptr) {
-            p_ += std::strlen(p_);
+        const char* end = FindLiteral(p_, "]]>");
+        if (*end == 0) {
+            p_ = end;
             Fail("Unexpected end of input in CDATA section");
         }
         AddNode(owner,

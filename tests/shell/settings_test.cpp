@@ -41,6 +41,12 @@ TEST_F(TextIniTest, LinesEndAtEitherBreakAndEmptyLinesGo) {
     // The nameless first section has no header; every section ends in one empty line.
     EXPECT_EQ(ini.Text(), "top=1\r\n\r\n[A]\r\nk=1\r\nm=2\r\n\r\n[b]\r\nz=9\r\n\r\n");
     EXPECT_FALSE(ini.Modified());
+    // An empty nameless section first keeps its header: without it, the nameless one after it
+    // would read back as the first, and its keys would be found where they were not.
+    WriteBytes(file, "[]\n[\nk=v\n");
+    TTextIniFile empty(file);
+    EXPECT_EQ(empty.ReadText("", "k", "-"), "-");
+    EXPECT_EQ(empty.Text(), "[]\r\n\r\n[]\r\nk=v\r\n\r\n");
 }
 
 TEST_F(TextIniTest, KeysAreExactTextBeforeTheFirstEquals) {
