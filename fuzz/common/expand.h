@@ -28,9 +28,8 @@ inline std::string ExpandFuzzInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kLimit = 1 << 20;
     std::size_t count = 8 * (std::size_t(data[1]) | std::size_t(data[2]) << 8);
     if (!fragment.empty()) {
-        const std::size_t room = kLimit > prefix.size() + suffix.size()
-                                     ? kLimit - prefix.size() - suffix.size()
-                                     : 0;
+        const std::size_t room =
+            kLimit > prefix.size() + suffix.size() ? kLimit - prefix.size() - suffix.size() : 0;
         count = std::min(count, room / fragment.size());
     }
     std::string out = prefix;

@@ -28,8 +28,8 @@ void Put(const std::string& bytes) {
 }
 
 constexpr const char* kKeys[][2] = {
-    {"window", "x"},         {"window", "Width"}, {"Backup", "Generation"},
-    {"Backup", "isUsePath"}, {"Backup", "path"},  {"RecentUse", "RecentFile1"},
+    {"window", "x"},         {"window", "Width"},  {"Backup", "Generation"},
+    {"Backup", "isUsePath"}, {"Backup", "path"},   {"RecentUse", "RecentFile1"},
     {"", "orphan"},          {"WINDOW", "HEIGHT"},
 };
 

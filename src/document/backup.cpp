@@ -112,7 +112,7 @@ std::string TBackupRotation::Generation(std::int32_t n) const {
 }
 
 bool TBackupRotation::Fail(const std::string& why) {
-    warning_ = Quoted(dataFile_) + " was saved, but no backup of its previous version could be "
+    warning_ = Quoted(dataFile_) + " was saved, but no backup of its previous version could be " +
                "made: " + why;
     return false;
 }

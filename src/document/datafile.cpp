@@ -24,7 +24,9 @@ constexpr std::int64_t kEnvelopeHead = 16; // the salt and the initial vector
 class ForwardingStream : public TStream {
 public:
     explicit ForwardingStream(TStream& out) : out_(out) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override { return out_.Read(buffer, count); }
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        return out_.Read(buffer, count);
+    }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
         return out_.Write(buffer, count);
     }
@@ -47,7 +49,8 @@ public:
         const std::int64_t at = file_.Position();
         const std::int64_t n = file_.Read(buffer, count);
         if (at <= hashed_ && at + n > hashed_) {
-            hash_.Add(static_cast<const char*>(buffer) + (hashed_ - at), std::size_t(at + n - hashed_));
+            hash_.Add(static_cast<const char*>(buffer) + (hashed_ - at),
+                      std::size_t(at + n - hashed_));
             hashed_ = at + n;
         }
         return n;
@@ -143,7 +146,8 @@ Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions&
     }
     const std::int64_t old = file->TargetExists() ? std::int64_t(file->TargetStatus().st_size) : 0;
     const std::int64_t expected = old - (options.encrypted ? kEnvelopeHead : 0);
-    result.error = WriteNewFile(tree, file->Content(), options, std::max<std::int64_t>(expected, 0));
+    result.error =
+        WriteNewFile(tree, file->Content(), options, std::max<std::int64_t>(expected, 0));
     if (!result.error.empty()) {
         return Attempt::Done;
     }

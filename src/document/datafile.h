@@ -57,7 +57,9 @@ struct SaveResult {
     // What went wrong beside a save that happened: no backup could be made, say.
     std::string warning;
     FileStamp stamp; // of the file written
-    bool Saved() const { return status == SaveStatus::Saved || status == SaveStatus::SavedToWorkFile; }
+    bool Saved() const {
+        return status == SaveStatus::Saved || status == SaveStatus::SavedToWorkFile;
+    }
 };
 
 // The work file of the form, in the current directory.

@@ -25,8 +25,7 @@ bool ConfirmOverwriteOfChange(const std::string& name) {
     const std::string text = "The file \"" + name +
                              "\" was changed by another program since it was opened. "
                              "Overwrite it?";
-    return ShowBox(text.c_str(), kWarningTitle, MB_YESNO | MB_WARNING | MB_DEFBUTTON2) ==
-           MBID_YES;
+    return ShowBox(text.c_str(), kWarningTitle, MB_YESNO | MB_WARNING | MB_DEFBUTTON2) == MBID_YES;
 }
 
 } // namespace

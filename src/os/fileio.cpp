@@ -213,8 +213,8 @@ bool SyncFolder(const std::string& folder) {
     if (Injected(FileOperation::SyncFolder, folder)) {
         return false;
     }
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

@@ -10,8 +10,20 @@
 #include <string>
 #include <sys/types.h>
 
-enum class FileOperation { Open, Read, Write, Sync, Close, Link, Rename, Unlink, Chmod, Chown,
-                           SyncFolder, Lock };
+enum class FileOperation {
+    Open,
+    Read,
+    Write,
+    Sync,
+    Close,
+    Link,
+    Rename,
+    Unlink,
+    Chmod,
+    Chown,
+    SyncFolder,
+    Lock
+};
 
 const char* FileOperationName(FileOperation operation);
 

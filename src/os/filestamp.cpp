@@ -33,8 +33,7 @@ bool SameTime(const timespec& a, const timespec& b) noexcept {
 
 } // namespace
 
-TContentHash::TContentHash() noexcept
-    : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
+TContentHash::TContentHash() noexcept : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
 
 void TContentHash::Stripe(const unsigned char* p) noexcept {
     for (int i = 0; i < 4; ++i) {
@@ -65,8 +64,8 @@ void TContentHash::Add(const void* data, std::size_t size) noexcept {
 }
 
 std::uint64_t TContentHash::Value() const noexcept {
-    std::uint64_t h = Rotate(lanes_[0], 1) + Rotate(lanes_[1], 7) + Rotate(lanes_[2], 12) +
-                      Rotate(lanes_[3], 18);
+    std::uint64_t h =
+        Rotate(lanes_[0], 1) + Rotate(lanes_[1], 7) + Rotate(lanes_[2], 12) + Rotate(lanes_[3], 18);
     h += length_;
     std::size_t i = 0;
     for (; i + 8 <= pendingSize_; i += 8) {

@@ -66,8 +66,7 @@ bool IsWorkFileOf(const std::string& entry, const std::string& stem) {
     for (const char* kind : kWorkKinds) {
         const std::size_t n = std::strlen(kind);
         if (rest.size() == n + 1 + kSuffixLength && rest.compare(0, n, kind) == 0 &&
-            rest[n] == '-' &&
-            rest.find_first_not_of(kSuffixAlphabet, n + 1) == std::string::npos) {
+            rest[n] == '-' && rest.find_first_not_of(kSuffixAlphabet, n + 1) == std::string::npos) {
             return true;
         }
     }
@@ -221,14 +220,16 @@ void TFileReplacement::Lock(const Options& options) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.lockWaitMilliseconds);
     lockName_ = folder_ + "." + stem_.substr(0, kStemKept) + ".lock";
     for (;;) {
-        fileio::File lock =
-            fileio::File::Open(lockName_, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        fileio::File lock = fileio::File::Open(lockName_, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
         if (!lock.IsOpen()) {
             const int error = errno;
             if (IsPermissionError(error)) {
-                throw EFileError(Quoted(target_) + " cannot be saved safely: no new file can be "
-                                 "made in its folder (" + Reason(error) + "), and writing over "
-                                 "the file in place could lose it. Nothing was written.",
+                throw EFileError(Quoted(target_) +
+                                     " cannot be saved safely: no new file can be "
+                                     "made in its folder (" +
+                                     Reason(error) +
+                                     "), and writing over "
+                                     "the file in place could lose it. Nothing was written.",
                                  error);
             }
             throw EFCreateError(lockName_, error);
@@ -246,7 +247,7 @@ void TFileReplacement::Lock(const Options& options) {
             }
             if (Clock::now() >= deadline) {
                 throw EFileError(Quoted(target_) + " is being saved by another program; nothing "
-                                 "was written. Try again when it is done.",
+                                                   "was written. Try again when it is done.",
                                  error);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -280,8 +281,8 @@ void TFileReplacement::CreateNewFile(const Options& options) {
         // leaves for the next one to remove.
         for (int tries = 0; tries < 16 && !file_.IsOpen(); ++tries) {
             named_ = WorkFileName(folder_, stem_, "new");
-            file_ = fileio::File::Open(named_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
-                                       options.mode);
+            file_ =
+                fileio::File::Open(named_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, options.mode);
             error = errno;
             if (!file_.IsOpen()) {
                 named_.clear();
@@ -295,9 +296,12 @@ void TFileReplacement::CreateNewFile(const Options& options) {
         return;
     }
     if (IsPermissionError(error)) {
-        throw EFileError(Quoted(target_) + " cannot be saved safely: no new file can be made in "
-                         "its folder (" + Reason(error) + "), and writing over the file in place "
-                         "could lose it. Nothing was written.",
+        throw EFileError(Quoted(target_) +
+                             " cannot be saved safely: no new file can be made in "
+                             "its folder (" +
+                             Reason(error) +
+                             "), and writing over the file in place "
+                             "could lose it. Nothing was written.",
                          error);
     }
     throw EFCreateError(target_, error);
@@ -338,8 +342,8 @@ void TFileReplacement::Place() {
     }
     placed_ = true;
     if (!fileio::SyncFolder(folder_)) {
-        warning_ = "The system could not confirm that " + Quoted(target_) +
-                   " is on the disk. " + Reason(errno);
+        warning_ = "The system could not confirm that " + Quoted(target_) + " is on the disk. " +
+                   Reason(errno);
     }
     stamp_ = StampOfOpenFile(file_.Descriptor(), content_->Hash());
     // Its content is on the disk already: what closing reports changes nothing.

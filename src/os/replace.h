@@ -7,8 +7,8 @@
 // replacement of the same file removes. Every step goes through the operations of fileio.h.
 
 #include "base/stream.h"
-#include "os/filestamp.h"
 #include "os/fileio.h"
+#include "os/filestamp.h"
 
 #include <memory>
 #include <string>

@@ -1259,11 +1259,10 @@ void MakeViews(CnrBase& base) {
                          [cp](const QItemSelection& on, const QItemSelection& off) {
                              Guarded([&] { SelectionChanged(*cp, on, off); });
                          }));
-    v->connections.push_back(QObject::connect(
-        v->selection, &QItemSelectionModel::currentChanged,
-        [cp](const QModelIndex& now, const QModelIndex&) {
-            Guarded([&] { CurrentChanged(*cp, now); });
-        }));
+    v->connections.push_back(QObject::connect(v->selection, &QItemSelectionModel::currentChanged,
+                                              [cp](const QModelIndex& now, const QModelIndex&) {
+                                                  Guarded([&] { CurrentChanged(*cp, now); });
+                                              }));
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v->icons), static_cast<QAbstractItemView*>(v->left),
           static_cast<QAbstractItemView*>(v->right)}) {

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <random>
 #include <set>
 #include <signal.h>
-#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -126,8 +126,8 @@ protected:
     // A data file of about `bytes` in the writer's own form, so that converting it to plain
     // XML gives the same bytes again; its one page is named `version`.
     std::string WriterForm(const std::string& name, const std::string& version, std::size_t bytes) {
-        std::string text = "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"" + version +
-                           "\" info=\"\">\n";
+        std::string text =
+            "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"" + version + "\" info=\"\">\n";
         for (int i = 0; text.size() < bytes; ++i) {
             text += "    <Item description=\"Record " + std::to_string(i) +
                     "\" user=\"user\" password=\"" + version + "-" + std::to_string(i * 7919) +
@@ -474,7 +474,8 @@ TEST_F(Cli, ConvertKilledAtAnyMomentLosesNothingAndLeavesNoWorkFile) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         completed += WIFEXITED(status) ? 1 : 0;
-        for (const char* name : {"out.xml", "out.BK1", "out.BK2", "out.BK3", "out.BK4", "out.BK5"}) {
+        for (const char* name :
+             {"out.xml", "out.BK1", "out.BK2", "out.BK3", "out.BK4", "out.BK5"}) {
             const std::string bytes = ReadBytes(Path(name));
             const bool whole = bytes == a || bytes == b;
             // Generations come into being as the rounds go; the data file is always there.

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 namespace {
@@ -254,8 +254,8 @@ TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSaveAndSaysSo
     const SaveResult result = Save("keys.xml", "v2", options);
     ASSERT_TRUE(result.Saved());
     EXPECT_EQ(result.warning, "\"keys.xml\" was saved, but no backup of its previous version could "
-                              "be made: the backup folder \"" + folder / "missing" +
-                              "\" is not there.");
+                              "be made: the backup folder \"" +
+                                  folder / "missing" + "\" is not there.");
     EXPECT_EQ(folder.List(), (Names{"keys.xml"}));
     EXPECT_EQ(VersionOf("keys.xml"), "v2");
 }
@@ -339,9 +339,10 @@ TEST_F(DataFile, AFolderThatTakesNoNewFileIsSaidPlainlyAndNothingIsWritten) {
         ASSERT_EQ(::chmod("locked", 0700), 0);
     }
     EXPECT_EQ(result.status, SaveStatus::Failed);
-    EXPECT_EQ(result.error, "\"locked/keys.xml\" cannot be saved safely: no new file can be made in "
-                            "its folder (Permission denied), and writing over the file in place "
-                            "could lose it. Nothing was written.");
+    EXPECT_EQ(result.error,
+              "\"locked/keys.xml\" cannot be saved safely: no new file can be made in "
+              "its folder (Permission denied), and writing over the file in place "
+              "could lose it. Nothing was written.");
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(VersionOf("locked/keys.xml"), "v1");
     EXPECT_EQ(folder.List(), (Names{"locked"}));

@@ -142,8 +142,8 @@ TEST_P(SaveFaults, NoFailingOperationLosesAnything) {
             }
             const auto after = Disk();
             const std::string run = std::string(GetParam().what) + ", " + reason + " at " +
-                                    std::to_string(n) + " (" + failed + "): " +
-                                    Summary(after, bytes_, data_, encrypted_) +
+                                    std::to_string(n) + " (" + failed +
+                                    "): " + Summary(after, bytes_, data_, encrypted_) +
                                     result.error + result.warning;
             const bool saved = result.Saved();
             // What each name may hold: the new version or the old, every generation what it

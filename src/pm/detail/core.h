@@ -98,7 +98,8 @@ protected:
     bool viewportEvent(QEvent* event) override {
         bool result = false;
         bool routed = true;
-        if (!Guarded([&] { routed = RouteViewportEvent(this, this->viewport(), event, &result); })) {
+        if (!Guarded(
+                [&] { routed = RouteViewportEvent(this, this->viewport(), event, &result); })) {
             return true;
         }
         return routed ? result : Base::viewportEvent(event);
