@@ -50,6 +50,16 @@ bool IsPermissionError(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// A folder that takes no new file: the file itself may be writable, but writing over it in
+// place is what loses files when anything fails.
+EFileError UnsafeFolder(const std::string& target, int error) {
+    const std::string why = "no new file can be made in its folder (" + Reason(error) + ")";
+    return EFileError(
+        Quoted(target) + " cannot be saved safely: " + why +
+            ", and writing over the file in place could lose it. Nothing was written.",
+        error);
+}
+
 // Unlinks a work file; once more when the first try fails, as a transient error would.
 void RemoveWorkFile(const std::string& name) {
     if (!name.empty() && !fileio::Unlink(name) && errno != ENOENT) {
@@ -224,15 +234,9 @@ void TFileReplacement::Lock(const Options& options) {
         if (!lock.IsOpen()) {
             const int error = errno;
             if (IsPermissionError(error)) {
-                throw EFileError(Quoted(target_) +
-                                     " cannot be saved safely: no new file can be "
-                                     "made in its folder (" +
-                                     Reason(error) +
-                                     "), and writing over "
-                                     "the file in place could lose it. Nothing was written.",
-                                 error);
+                throw UnsafeFolder(target_, error);
             }
-            throw EFCreateError(lockName_, error);
+            throw EFCreateError(target_, error);
         }
         bool retried = false;
         while (!lock.TryLock()) {
@@ -296,13 +300,7 @@ void TFileReplacement::CreateNewFile(const Options& options) {
         return;
     }
     if (IsPermissionError(error)) {
-        throw EFileError(Quoted(target_) +
-                             " cannot be saved safely: no new file can be made in "
-                             "its folder (" +
-                             Reason(error) +
-                             "), and writing over the file in place "
-                             "could lose it. Nothing was written.",
-                         error);
+        throw UnsafeFolder(target_, error);
     }
     throw EFCreateError(target_, error);
 }
