@@ -55,18 +55,18 @@ function(corvane_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# corvane_fuzz_target(<name> SOURCES <files>... LIBS <targets>... [INSTRUMENT <libraries>...])
-# makes the libFuzzer program fuzz_<name>. The libraries it runs are instrumented too, so that
-# the fuzzer sees their branches.
-function(corvane_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS;INSTRUMENT" ${ARGN})
+# corvane_fuzzer(<name> <source> LIBS <targets>...) makes the libFuzzer target fuzz_<name>. The
+# libraries it runs (and theirs) are instrumented too, so that the fuzzer sees their branches.
+function(corvane_fuzzer name source)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
   set(flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-  foreach(lib IN LISTS F_INSTRUMENT)
-    target_compile_options(${lib} PRIVATE ${flags})
+  foreach(lib corvane_base corvane_os corvane_xml corvane_crypto ${F_LIBS})
+    if(TARGET ${lib})
+      target_compile_options(${lib} PRIVATE ${flags})
+    endif()
   endforeach()
-  add_executable(fuzz_${name} ${F_SOURCES})
+  add_executable(fuzz_${name} ${source})
   target_compile_options(fuzz_${name} PRIVATE ${flags})
-  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} corvane_options)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()

@@ -6,7 +6,9 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git
   qt6-base-dev libqt6svg6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
+  python3-nacl # the tests' own writer and reader of the strong envelope
   xvfb xauth xdotool hyperfine
   fonts-dejavu-core
 )

@@ -1,6 +1,8 @@
-// Opening and saving a data file of 100,000 records in both forms, next to the floors of the
+// Opening and saving a data file of 100,000 records in every form, next to the floors of the
 // same work in the same run: reading the file, OpenSSL's Blowfish-CBC and pugixml's parse for
-// opening; our writer and OpenSSL's Blowfish-CBC for saving. Heap peaks come from counting
+// opening; our writer and OpenSSL's Blowfish-CBC for saving. The strong envelope is measured
+// with its key derived (the defaults), and with the key kept, against the legacy envelope
+// (whose key, one SHA-256, costs nothing) and the plain text. Heap peaks come from counting
 // every allocation through the allocation functions (pugixml's through its hooks; the memory
 // streams' blocks, taken with malloc, are not among them), and the peak resident size of the
 // whole process as max_rss_MB: run one benchmark per process, BM_Baseline included, to see
@@ -11,8 +13,10 @@
 #include "common/heap.h"
 #include "common/openssl_blowfish.h"
 #include "crypto/envelope.h"
+#include "crypto/strong.h"
 #include "document/datafile.h"
 #include "document/xmldoc.h"
+#include "xml/reader.h"
 #include "xml/writer.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +56,7 @@ struct Files {
         folder = pattern;
         plain = folder + "/keys.xml";
         encrypted = folder + "/keys.crp";
+        strong = folder + "/strong.crp";
         // Blanks after the root pad the text to whole cipher blocks, so that the floor needs
         // no tail rule.
         text = MakeDataFileText();
@@ -61,13 +66,20 @@ struct Files {
         memory.WriteText(text);
         EncryptEnvelope(memory, std::make_unique<TFileStream>(encrypted, FileMode::Create),
                         kPassPhrase, EnvelopeCipher());
+        key = StrongKey::Draw(kPassPhrase, KdfSettings{});
+        TMemoryStream again;
+        again.WriteText(text);
+        TFileStream file(strong, FileMode::Create);
+        WriteStrongEnvelope(again, file, *key);
     }
     ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     std::string folder;
     std::string plain;
     std::string encrypted;
+    std::string strong;
     std::string text;
+    std::shared_ptr<const StrongKey> key; // the default settings
 };
 
 Files& TheFiles() {
@@ -156,6 +168,38 @@ void LoadFloor(benchmark::State& state, bool encrypted) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
 }
 
+// A strong file opened with its key kept: ReadDataFile's strong road without the derivation.
+void BM_LoadStrong_KeptKey(benchmark::State& state) {
+    const Files& files = TheFiles();
+    for (auto _ : state) {
+        TFileStream file(files.strong, FileMode::OpenRead);
+        TMemoryStream text;
+        ReadStrongEnvelope(file, text, "", files.key);
+        const auto tree = ReadXMLStream(text);
+        if (tree == nullptr || DataRoot(tree.get()) == nullptr) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+}
+
+// The whole open of a strong file, its key derived from the pass phrase.
+void BM_LoadFile_Strong(benchmark::State& state) {
+    const Files& files = TheFiles();
+    CvXMLDocClass doc;
+    for (auto _ : state) {
+        if (!doc.LoadFile(files.strong, true, kPassPhrase)) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.PauseTiming();
+        doc.FreeTree();
+        state.ResumeTiming();
+    }
+    state.counters["max_rss_MB"] = MaxRssMB();
+}
+
 std::unique_ptr<TXMLDocument> LoadedTree() {
     ReadOutcome outcome;
     return ReadDataFile(TheFiles().plain, false, "", outcome);
@@ -163,13 +207,17 @@ std::unique_ptr<TXMLDocument> LoadedTree() {
 
 // The whole save of a tree: the new file written and flushed to the disk, the generations
 // rotated, the file moved into place.
-void SaveFile(benchmark::State& state, bool encrypted) {
+enum class Form { Plain, Legacy, Strong };
+
+void SaveFile(benchmark::State& state, Form form) {
     const auto tree = LoadedTree();
     const Files& files = TheFiles();
     SaveOptions options;
-    options.encrypted = encrypted;
+    options.encrypted = form != Form::Plain;
     options.passPhrase = kPassPhrase;
-    const std::string name = files.folder + (encrypted ? "/out.crp" : "/out.xml");
+    options.legacyEnvelope = form == Form::Legacy;
+    options.key = files.key; // kept: no derivation
+    const std::string name = files.folder + (options.encrypted ? "/out.crp" : "/out.xml");
     for (auto _ : state) {
         if (!SaveDataFile(tree.get(), name, options).Saved()) {
             state.SkipWithError("the save failed");
@@ -249,13 +297,16 @@ void BM_LoadFloor_Encrypted(benchmark::State& state) {
     LoadFloor(state, true);
 }
 void BM_SaveFile_Plain(benchmark::State& state) {
-    SaveFile(state, false);
+    SaveFile(state, Form::Plain);
 }
 void BM_SaveFloor_Plain(benchmark::State& state) {
     SaveFloor(state, false);
 }
 void BM_SaveFile_Encrypted(benchmark::State& state) {
-    SaveFile(state, true);
+    SaveFile(state, Form::Legacy);
+}
+void BM_SaveFile_Strong(benchmark::State& state) {
+    SaveFile(state, Form::Strong);
 }
 void BM_SaveFloor_Encrypted(benchmark::State& state) {
     SaveFloor(state, true);
@@ -269,6 +320,9 @@ BENCHMARK(BM_SaveFile_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFile_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadStrong_KeptKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Baseline);
 BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -70,3 +70,26 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
+
+namespace {
+
+bool RunPrompt(HWND owner, std::string& passPhrase) {
+    if (WinDlgBox(HWND_DESKTOP, owner, PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE, nullptr) !=
+        kConfirmed) {
+        return false;
+    }
+    SecureWipe(passPhrase);
+    passPhrase = PromptText;
+    SecureWipe(PromptText);
+    return true;
+}
+
+} // namespace
+
+bool AskNewPassPhrase(HWND owner, const std::string& /*fileName*/, std::string& passPhrase) {
+    return RunPrompt(owner, passPhrase);
+}
+
+bool AskPassPhrase(HWND owner, const std::string& /*fileName*/, std::string& passPhrase) {
+    return RunPrompt(owner, passPhrase);
+}

@@ -95,10 +95,19 @@ bool IsNameError(int error) {
            error == EINVAL || error == ELOOP;
 }
 
+// The key of a strong save: the one given, or drawn from the pass phrase (which takes a
+// while: before anything is locked or written). None for the other forms.
+std::shared_ptr<const StrongKey> KeyFor(const SaveOptions& options) {
+    if (options.encrypted && !options.legacyEnvelope && options.key == nullptr) {
+        return StrongKey::Draw(options.passPhrase);
+    }
+    return options.key;
+}
+
 // The reason the new content could not be written completely, or nothing. `expected` is
 // about as long as the text will be.
 std::string WriteNewFile(TXMLDocument* tree, TStream& out, const SaveOptions& options,
-                         std::int64_t expected) {
+                         const StrongKey* key, std::int64_t expected) {
     try {
         if (options.encrypted) {
             // The envelope's own steps, with the text's memory taken at once rather than grown
@@ -106,8 +115,12 @@ std::string WriteNewFile(TXMLDocument* tree, TStream& out, const SaveOptions& op
             TMemoryStream plain;
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
-            EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out), options.passPhrase,
-                            EnvelopeCipher());
+            if (options.legacyEnvelope) {
+                EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out),
+                                options.passPhrase, EnvelopeCipher());
+            } else {
+                WriteStrongEnvelope(plain, out, *key);
+            }
         } else {
             WriteXMLStream(tree, out);
         }
@@ -125,8 +138,10 @@ enum class Attempt { Done, UnusableName };
 // in it.
 Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions& options,
                bool asWorkFile, SaveResult& result) {
+    std::shared_ptr<const StrongKey> key;
     std::unique_ptr<TFileReplacement> file;
     try {
+        key = KeyFor(options);
         file = std::make_unique<TFileReplacement>(target, TFileReplacement::Options{});
     } catch (const EFCreateError& error) {
         if (IsNameError(error.Error())) {
@@ -146,8 +161,8 @@ Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions&
     }
     const std::int64_t old = file->TargetExists() ? std::int64_t(file->TargetStatus().st_size) : 0;
     const std::int64_t expected = old - (options.encrypted ? kEnvelopeHead : 0);
-    result.error =
-        WriteNewFile(tree, file->Content(), options, std::max<std::int64_t>(expected, 0));
+    result.error = WriteNewFile(tree, file->Content(), options, key.get(),
+                                std::max<std::int64_t>(expected, 0));
     if (!result.error.empty()) {
         return Attempt::Done;
     }
@@ -178,6 +193,70 @@ Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions&
     return Attempt::Done;
 }
 
+std::unique_ptr<TFileStream> OpenForReading(const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        throw EFOpenError(name, EINVAL);
+    }
+    return std::make_unique<TFileStream>(name, FileMode::OpenRead);
+}
+
+// What the file's first bytes say; the file is at its start again afterwards.
+FileContent Probe(TStream& file) {
+    char start[8];
+    const auto size = std::size_t(std::max<std::int64_t>(file.Read(start, sizeof start), 0));
+    file.SetPosition(0);
+    if (StartsAsXml(start, size)) {
+        return FileContent::Xml;
+    }
+    return StartsWithStrongMagic(start, size) ? FileContent::Strong : FileContent::Other;
+}
+
+// The text of an enciphered file, by its content: Loaded when it starts as XML.
+ReadOutcome Decipher(std::unique_ptr<TStream> file, FileContent content, bool encrypted,
+                     const std::string& passPhrase, TMemoryStream& text, ReadDetails* details) {
+    if (!encrypted) {
+        return content == FileContent::Strong ? ReadOutcome::Enciphered : ReadOutcome::NotXmlText;
+    }
+    ReadDetails found;
+    if (content == FileContent::Strong) {
+        found.form = DataForm::Strong;
+        found.key = ReadStrongEnvelope(*file, text, passPhrase);
+    } else {
+        // The legacy envelope cannot tell a wrong pass phrase from damage: the text not
+        // starting as XML, or a file too short to hold it, is all it sees.
+        found.form = DataForm::Legacy;
+        text.Reserve(std::max<std::int64_t>(file->Size() - kEnvelopeHead, 0));
+        try {
+            DecryptEnvelope(std::move(file), text, passPhrase, EnvelopeCipher());
+        } catch (const EReadError&) {
+            throw EWrongPassPhrase();
+        }
+        text.SetPosition(0);
+    }
+    if (!StartsAsXml(text.Memory(), std::size_t(text.Size()))) {
+        if (found.form == DataForm::Legacy) {
+            text.Clear();
+            throw EWrongPassPhrase();
+        }
+        return ReadOutcome::NotXmlText;
+    }
+    if (details != nullptr) {
+        *details = std::move(found);
+    }
+    return ReadOutcome::Loaded;
+}
+
+// The stamp of a file read through a StampingStream: what the readers left unread is hashed
+// too.
+FileStamp FinishStamp(TFileStream& file, TContentHash& hash, std::int64_t hashed) {
+    char rest[16 * 1024];
+    file.SetPosition(hashed);
+    for (std::int64_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
+        hash.Add(rest, std::size_t(n));
+    }
+    return StampOfOpenFile(file.Handle(), hash.Value());
+}
+
 } // namespace
 
 bool IsEncryptedFileName(std::string_view name) {
@@ -188,41 +267,41 @@ bool StartsAsXml(const char* text, std::size_t size) {
     return size >= 5 && std::memcmp(text, "<?xml", 5) == 0;
 }
 
-std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
-                                           const std::string& passPhrase, ReadOutcome& outcome) {
-    FileStamp stamp;
-    return ReadDataFile(name, encrypted, passPhrase, outcome, stamp);
+FileContent ProbeDataFile(const std::string& name) {
+    return Probe(*OpenForReading(name));
 }
 
 std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
                                            const std::string& passPhrase, ReadOutcome& outcome,
-                                           FileStamp& stamp) {
+                                           ReadDetails* details) {
     outcome = ReadOutcome::NotXmlText;
-    if (name.find('\0') != std::string::npos) {
-        throw EFOpenError(name, EINVAL);
+    if (details != nullptr) {
+        *details = ReadDetails{};
     }
-    TFileStream file(name, FileMode::OpenRead);
+    const auto file = OpenForReading(name);
     TContentHash hash;
     std::int64_t hashed = 0;
-    auto stream = std::make_unique<StampingStream>(file, hash, hashed);
+    auto stream = std::make_unique<StampingStream>(*file, hash, hashed);
     std::unique_ptr<TXMLDocument> tree;
-    if (encrypted) {
-        tree = ReadEncryptedDocument(std::move(stream), passPhrase);
+    const FileContent content = Probe(*stream);
+    if (content == FileContent::Xml) {
+        // Straight from the file: the reader takes a copy of its own anyway.
+        tree = ReadXMLStream(*stream);
     } else {
-        char start[5];
-        if (StartsAsXml(start, std::size_t(stream->Read(start, sizeof start)))) {
-            stream->SetPosition(0);
-            tree = ReadXMLStream(*stream);
+        TMemoryStream text;
+        outcome = Decipher(std::move(stream), content, encrypted, passPhrase, text, details);
+        if (outcome == ReadOutcome::Loaded) {
+            tree = ReadXMLStream(text);
         }
     }
-    // What the readers left unread counts too.
-    char rest[16 * 1024];
-    file.SetPosition(hashed);
-    for (std::int64_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
-        hash.Add(rest, std::size_t(n));
+    if (details != nullptr) {
+        details->stamp = FinishStamp(*file, hash, hashed);
     }
-    stamp = StampOfOpenFile(file.Handle(), hash.Value());
+    if (content != FileContent::Xml && outcome != ReadOutcome::Loaded) {
+        return nullptr;
+    }
     if (tree == nullptr) {
+        outcome = ReadOutcome::NotXmlText;
         return nullptr;
     }
     if (DataRoot(tree.get()) == nullptr) {
@@ -231,6 +310,20 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     }
     outcome = ReadOutcome::Loaded;
     return tree;
+}
+
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted,
+                             const std::string& passPhrase, TMemoryStream& text,
+                             ReadDetails* details) {
+    auto file = OpenForReading(name);
+    const FileContent content = Probe(*file);
+    if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
+        text.SetSize(file->Size());
+        file->ReadBuffer(text.Memory(), text.Size());
+        text.SetPosition(0);
+        return content == FileContent::Xml ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
+    }
+    return Decipher(std::move(file), content, encrypted, passPhrase, text, details);
 }
 
 std::string WorkFileName(bool encrypted) {

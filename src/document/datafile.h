@@ -3,6 +3,7 @@
 // Reading and writing whole data files, with no user interface: what the document object
 // and corvane-cli share. One reader, one writer, one envelope, one backup rotation.
 
+#include "crypto/strong.h"
 #include "document/backup.h"
 #include "os/filestamp.h"
 #include "xml/dom.h"
@@ -12,31 +13,65 @@
 #include <string>
 #include <string_view>
 
+class TMemoryStream;
+
 // A name whose extension is ".crp" in any letter case: the encrypted form.
 bool IsEncryptedFileName(std::string_view name);
 // Whether the text begins with "<?xml", the one sign of a data file's text.
 bool StartsAsXml(const char* text, std::size_t size);
 
-enum class ReadOutcome {
-    Loaded,     // the tree's root is `CorvaneData`
-    NotXmlText, // plain: no "<?xml" at the start; encrypted: wrong pass phrase or not enciphered
-    WrongRoot,  // XML, but the root is not `CorvaneData`
+// The forms a data file comes in.
+enum class DataForm {
+    Plain,  // XML text
+    Legacy, // the envelope of envelope.h: no mark of its own, told by the name ".crp"
+    Strong, // the envelope of strong.h, told by its magic whatever the name
 };
 
-// Reads the data file into a tree; null unless the outcome is Loaded. A file that cannot be
-// opened (a folder included) raises EFOpenError before anything is read; the errors of the
-// reader (EXMLReadError), the envelope and the stream pass on.
-std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
-                                           const std::string& passPhrase, ReadOutcome& outcome);
-// The same, and the stamp of the file as it was read, for a later save to tell whether another
-// program has changed it since.
+// What a file's first bytes say it is. The legacy envelope has no mark: a file that is
+// neither XML nor strong may be one. Raises EFOpenError when the file cannot be opened.
+enum class FileContent { Xml, Strong, Other };
+FileContent ProbeDataFile(const std::string& name);
+
+enum class ReadOutcome {
+    Loaded,     // the tree's root is `CorvaneData`
+    NotXmlText, // no "<?xml" at the start of the (deciphered) text
+    WrongRoot,  // XML, but the root is not `CorvaneData`
+    Enciphered, // a strong envelope, read as plain: not read
+};
+
+// What a read found besides the tree.
+struct ReadDetails {
+    DataForm form = DataForm::Plain;
+    std::shared_ptr<const StrongKey> key; // strong: the key of the file's salt and settings
+    // The file as it was read, for a later save to tell whether another program changed it.
+    FileStamp stamp;
+};
+
+// Reads the data file into a tree; null unless the outcome is Loaded. Whatever is asked, an
+// XML text is read as plain. A strong envelope is opened with the pass phrase when
+// `encrypted`; any other content is then taken for the legacy envelope. A wrong pass phrase
+// or a damaged envelope of either kind raises EWrongPassPhrase, a header the strong envelope
+// refuses EEnvelopeError. A file that cannot be opened (a folder included) raises EFOpenError
+// before anything is read; the errors of the XML reader and the stream pass on.
 std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypted,
                                            const std::string& passPhrase, ReadOutcome& outcome,
-                                           FileStamp& stamp);
+                                           ReadDetails* details = nullptr);
+
+// As ReadDataFile, but only as far as the text: the plain file's bytes as they are, or the
+// deciphered text, into `text`. Loaded means the text starts as XML (the tree is not read);
+// a plain file that does not is given whole, with NotXmlText.
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted,
+                             const std::string& passPhrase, TMemoryStream& text,
+                             ReadDetails* details = nullptr);
 
 struct SaveOptions {
     bool encrypted = false;
     std::string passPhrase;
+    // Encrypted: the strong envelope under `key` (drawn from the pass phrase with
+    // NewKeySettings when there is none), or the legacy one, keyed from the pass phrase anew
+    // at every save.
+    bool legacyEnvelope = false;
+    std::shared_ptr<const StrongKey> key;
     BackupPlace backups;
     // When the name cannot be a file (its folder is not there, it names a folder, it is too
     // long), write "WORKFILE.crp" or "WORKFILE.xml" (by the form) in the current directory

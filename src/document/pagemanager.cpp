@@ -1,5 +1,6 @@
 #include "document/pagemanager.h"
 
+#include "base/wipe.h"
 #include "controls/menus.h"
 #include "document/messages.h"
 #include "os/sharedmem.h"
@@ -173,7 +174,15 @@ const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) 
 }
 
 bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLayout) {
-    if (!document_.LoadFile(name)) {
+    std::string passPhrase = document_.GetPassPhrase();
+    const bool read = OpenFile(name, document_.IsEncrypted(), passPhrase, pageLayout);
+    SecureWipe(passPhrase);
+    return read;
+}
+
+bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
+                                  const std::string& passPhrase, const CellDef* pageLayout) {
+    if (!document_.LoadFile(name, encrypted, passPhrase)) {
         return false;
     }
     SetDocumentName(name);
@@ -200,10 +209,9 @@ bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLa
 
 bool CvPageManegerClass::ImportFile(const std::string& name, const CellDef* pageLayout) {
     const LockState mode = lockState_;
-    const bool encrypted = document_.IsEncrypted();
-    document_.SetEncrypted(false);
-    const bool read = OpenFile(name, pageLayout);
-    document_.SetEncrypted(encrypted);
+    const CvXMLDocClass::Protection protection = document_.CurrentProtection();
+    const bool read = OpenFile(name, false, std::string(), pageLayout);
+    document_.RestoreProtection(protection);
     lockState_ = mode;
     UpdateAllColumns();
     return read;

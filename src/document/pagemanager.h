@@ -78,12 +78,16 @@ public:
     // The page created last: the target of page loading.
     ContainerClass* CurrentPage() const { return current_; }
 
-    // Reads the file into pages (after the existing ones when the shown or the current page
-    // holds records), takes the file's display mode and name; false when it was not read,
-    // and then no page changed.
+    // Reads the file, plain or encrypted with the pass phrase (CvXMLDocClass::LoadFile), into
+    // pages (after the existing ones when the shown or the current page holds records); the
+    // document takes the file's name, its protection and display mode. False when it was not
+    // read (the reason has been shown), and then no page and nothing of the document changed.
+    bool OpenFile(const std::string& name, bool encrypted, const std::string& passPhrase,
+                  const CellDef* pageLayout);
+    // With the document's own form and pass phrase.
     bool OpenFile(const std::string& name, const CellDef* pageLayout);
     // As OpenFile, read as a plain file whatever the document's form; the document's display
-    // mode and form stay.
+    // mode and protection stay.
     bool ImportFile(const std::string& name, const CellDef* pageLayout);
 
     // CvDocumentOwnerClass: the document's SaveFile asks for these.

@@ -20,6 +20,10 @@ void ShowError(const std::string& text) {
     ShowBox(text.c_str(), kErrorTitle, MB_CANCEL | MB_ERROR);
 }
 
+void ShowError(ULONG id) {
+    ShowBox(DocumentMessage(id), kErrorTitle, MB_CANCEL | MB_ERROR);
+}
+
 // Another program's change is worth more than a click: No is the default.
 bool ConfirmOverwriteOfChange(const std::string& name) {
     const std::string text = "The file \"" + name +
@@ -37,6 +41,24 @@ CvXMLDocClass::~CvXMLDocClass() {
 void CvXMLDocClass::SetPassPhrase(std::string_view passPhrase) {
     SecureWipe(passPhrase_);
     passPhrase_ = passPhrase;
+    key_.reset();
+}
+
+CvXMLDocClass::Protection::~Protection() {
+    SecureWipe(passPhrase);
+}
+
+CvXMLDocClass::Protection CvXMLDocClass::CurrentProtection() const {
+    return Protection{encrypted_, passPhrase_, legacyEnvelope_, upgradeAsked_, key_};
+}
+
+void CvXMLDocClass::RestoreProtection(const Protection& protection) {
+    encrypted_ = protection.encrypted;
+    SecureWipe(passPhrase_);
+    passPhrase_ = protection.passPhrase;
+    legacyEnvelope_ = protection.legacyEnvelope;
+    upgradeAsked_ = protection.upgradeAsked;
+    key_ = protection.key;
 }
 
 void CvXMLDocClass::SetFileName(const std::string& name) {
@@ -94,27 +116,88 @@ void CvXMLDocClass::WriteLockState(std::int32_t mode) {
     AppendDocumentLockState(tree_->DocumentElement(), mode);
 }
 
-bool CvXMLDocClass::LoadFile(const std::string& name) {
+bool CvXMLDocClass::LoadFile(const std::string& name, bool encrypted,
+                            const std::string& passPhrase) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
+    ReadDetails details;
     std::unique_ptr<TXMLDocument> tree;
-    FileStamp stamp;
     try {
-        tree = ReadDataFile(name, encrypted_, passPhrase_, outcome, stamp);
+        tree = ReadDataFile(name, encrypted, passPhrase, outcome, &details);
     } catch (const EFOpenError&) {
-        ShowBox(DocumentMessage(IDMSG_INVALID_OPEN_NAME), kErrorTitle, MB_CANCEL | MB_ERROR);
+        ShowError(IDMSG_INVALID_OPEN_NAME);
         return false;
     } catch (const std::exception& error) {
         // Nothing was taken over from a file that broke off half-way.
         ShowError(error.what());
         return false;
     }
+    switch (outcome) {
+    case ReadOutcome::Loaded:
+        break;
+    case ReadOutcome::WrongRoot:
+        ShowError(IDMSG_XML_NOT_DATA_FILE);
+        return false;
+    case ReadOutcome::Enciphered:
+        ShowError(IDMSG_IMPORT_ENCIPHERED);
+        return false;
+    case ReadOutcome::NotXmlText:
+        ShowError(IDMSG_NOT_A_DATA_FILE);
+        return false;
+    }
     fileName_ = name;
-    stamps_[name] = stamp;
+    stamps_[name] = details.stamp;
     tree_ = std::move(tree);
-    return outcome == ReadOutcome::Loaded;
+    Protection read;
+    read.encrypted = encrypted;
+    if (encrypted) {
+        read.passPhrase = passPhrase;
+    }
+    read.legacyEnvelope = details.form == DataForm::Legacy;
+    read.key = std::move(details.key);
+    RestoreProtection(read);
+    return true;
+}
+
+bool CvXMLDocClass::LoadFile(const std::string& name) {
+    // A copy: the document's own pass phrase is replaced while the file is taken over.
+    std::string passPhrase = passPhrase_;
+    const bool loaded = LoadFile(name, encrypted_, passPhrase);
+    SecureWipe(passPhrase);
+    return loaded;
+}
+
+// The envelope of this save: asks once whether a legacy document is to be upgraded, and
+// draws the strong key when there is none. False when the save cannot go on (shown).
+bool CvXMLDocClass::PrepareEnvelope() {
+    if (!encrypted_) {
+        if (IsEncryptedFileName(fileName_)) {
+            ShowError(IDMSG_NO_PLAIN_UNDER_CRP);
+            return false;
+        }
+        return true;
+    }
+    if (legacyEnvelope_ && !upgradeAsked_) {
+        upgradeAsked_ = true;
+        if (ShowBox(DocumentMessage(IDMSG_UPGRADE_ENVELOPE), kWarningTitle,
+                    MB_YESNO | MB_ICONQUESTION) == MBID_YES) {
+            legacyEnvelope_ = false;
+        }
+    }
+    if (!legacyEnvelope_ && key_ == nullptr) {
+        try {
+            key_ = StrongKey::Draw(passPhrase_);
+        } catch (const std::exception& error) {
+            ShowError(error.what());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CvXMLDocClass::SaveFile() {
+    if (!PrepareEnvelope()) {
+        return false;
+    }
     SaveOptions options;
     try {
         NewTree();
@@ -125,6 +208,8 @@ bool CvXMLDocClass::SaveFile() {
         DeclareEncoding(tree_.get());
         options.encrypted = encrypted_;
         options.passPhrase = passPhrase_;
+        options.legacyEnvelope = legacyEnvelope_;
+        options.key = key_;
         options.backups.generations = BackupGenerations;
         if (owner_ != nullptr && owner_->UseBackupFolder()) {
             options.backups.useFolder = true;

@@ -4,6 +4,7 @@
 // and modified flag, and its XML tree while a file is being opened or saved. It reports to the
 // user with message boxes (desktop parent, no owner) and to its callers with booleans.
 
+#include "crypto/strong.h"
 #include "document/owner.h"
 #include "document/schema.h"
 #include "os/filestamp.h"
@@ -25,7 +26,28 @@ public:
     bool IsEncrypted() const { return encrypted_; }
     void SetEncrypted(bool encrypted) { encrypted_ = encrypted; }
     const std::string& GetPassPhrase() const { return passPhrase_; }
+    // A new or changed pass phrase gets a new salt and key at the next strong save.
     void SetPassPhrase(std::string_view passPhrase);
+
+    // Encrypted saves use the strong envelope, except for a document read from a legacy file:
+    // that one stays legacy until the user agrees, at its first encrypted save, to upgrade.
+    bool UsesLegacyEnvelope() const { return legacyEnvelope_; }
+    void SetLegacyEnvelope(bool legacy) { legacyEnvelope_ = legacy; }
+    // The key kept for the strong envelope (null until one is derived or read).
+    const std::shared_ptr<const StrongKey>& Key() const { return key_; }
+
+    // Everything that decides how the document's file is enciphered. Commands that write
+    // some other file, or end up writing nothing, put it back as it was.
+    struct Protection {
+        bool encrypted = false;
+        std::string passPhrase;
+        bool legacyEnvelope = false;
+        bool upgradeAsked = false;
+        std::shared_ptr<const StrongKey> key;
+        ~Protection();
+    };
+    Protection CurrentProtection() const;
+    void RestoreProtection(const Protection& protection);
 
     void SetOwner(CvDocumentOwnerClass* owner) { owner_ = owner; }
     CvDocumentOwnerClass* Owner() const { return owner_; }
@@ -59,10 +81,15 @@ public:
     LockState ReadLockState() const;
     void WriteLockState(std::int32_t mode);
 
-    // True when the file was read and is a data file; the tree then stays for the page
-    // manager. A file that cannot be opened shows message 1500 and changes nothing; a file
-    // that is not a data file (or does not decipher to one) changes the name, leaves no tree
-    // and shows nothing; a read that fails with an error shows it and changes nothing.
+    // True when the file was read and is a data file: the tree then stays for the page
+    // manager, and the document takes the file's name and its protection (encrypted with the
+    // pass phrase, or plain; the envelope it came in; a strong file's key). Read plain, only
+    // plain XML is read; encrypted, a strong envelope by its magic, any other content as the
+    // legacy envelope, and plain XML as it is. Every failure is shown (message 1500 for a
+    // file that cannot be opened, the envelope's or the reader's message, or what the file
+    // is not) and changes nothing.
+    bool LoadFile(const std::string& name, bool encrypted, const std::string& passPhrase);
+    // With the document's own form and pass phrase.
     bool LoadFile(const std::string& name);
     // Writes the pages, which the owner puts into a fresh tree, to the file named by the
     // document, after rotating its backup generations; a name that cannot be a file shows
@@ -71,7 +98,9 @@ public:
     // When no backup could be made, the save happens and a warning says why. Every save the
     // flows make passes here, so this is where a file changed by another program since this
     // document opened or last saved it is noticed: the user is asked, and No writes nothing
-    // (false). Leaves the tree and the modified flag for the caller.
+    // (false). Leaves the tree and the modified flag for the caller. An encrypted document
+    // read from a legacy file asks once (message 5000) whether to upgrade it; a plain document
+    // is never written under a ".crp" name (message 5005).
     bool SaveFile();
     // Asks before replacing an existing file (message 1502); true when the file was saved.
     // Frees the tree after saving.
@@ -81,8 +110,13 @@ public:
     bool AskSaveChanges();
 
 private:
+    bool PrepareEnvelope();
+
     bool encrypted_ = false;
     std::string passPhrase_;
+    bool legacyEnvelope_ = false;
+    bool upgradeAsked_ = false;
+    std::shared_ptr<const StrongKey> key_;
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
     std::int32_t columnCount_ = kFieldCount;

@@ -9,3 +9,11 @@ constexpr ULONG IDMSG_SAVED_AS_WORKFILE =
 constexpr ULONG IDMSG_OVERWRITE = 1502; // "A file by that name exists! Overwrite?"
 constexpr ULONG IDMSG_ENTER_NEW_NAME = 1503; // "Enter new name."
 constexpr ULONG IDMSG_SAVE_CHANGES = 1504;   // "Do you want to save this file?"
+
+// Opening and saving encrypted files, and what a failed open says.
+constexpr ULONG IDMSG_UPGRADE_ENVELOPE = 5000; // the question before a legacy file is upgraded
+constexpr ULONG IDMSG_NOT_A_DATA_FILE = 5001;
+constexpr ULONG IDMSG_XML_NOT_DATA_FILE = 5002;
+constexpr ULONG IDMSG_IMPORT_ENCIPHERED = 5003;
+constexpr ULONG IDMSG_OFFER_LEGACY_READ = 5004;
+constexpr ULONG IDMSG_NO_PLAIN_UNDER_CRP = 5005;

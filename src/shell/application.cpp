@@ -17,6 +17,7 @@
 #include "shell/fileflow.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 #include "shell/settings.h"
 #include "xml/writer.h"
 
@@ -123,9 +124,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
-        std::string name = app.commandLineFile;
-        PreparePassPhrase(name);
-        pm.OpenFile(name, &PageLayout);
+        OpenDataFile(app.commandLineFile);
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();

@@ -10,11 +10,11 @@
 #include "os/files.h"
 #include "pm/dialogs.h"
 #include "pm/pm.h"
-#include "resources/dialog_ids.h"
 #include "shell/application.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
+#include "shell/openflow.h"
 
 #include <cstring>
 
@@ -40,8 +40,7 @@ void OpenHereOrElsewhere(std::string name) {
         LaunchProgram(name, Application().programFile);
         return;
     }
-    PreparePassPhrase(name);
-    pm.OpenFile(name, &PageLayout);
+    OpenDataFile(name);
     UpdatePasswordButton();
 }
 
@@ -66,16 +65,17 @@ void PreparePassPhrase(std::string& name) {
         doc.SetEncrypted(false);
         return;
     }
-    if (WinDlgBox(HWND_DESKTOP, MainFrame(), PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE,
-                  nullptr) != 1) {
+    std::string passPhrase;
+    if (!AskNewPassPhrase(MainFrame(), name, passPhrase)) {
         return;
     }
-    if (PromptText.empty()) {
+    if (passPhrase.empty()) {
         doc.SetEncrypted(false);
         name = ChangeFileExt(name, ".xml");
     } else {
         doc.SetEncrypted(true);
-        doc.SetPassPhrase(PromptText);
+        doc.SetPassPhrase(passPhrase);
+        SecureWipe(passPhrase);
     }
 }
 
@@ -85,7 +85,6 @@ void NewWindow() {
 }
 
 void OpenFileCommand() {
-    Document().SetEncrypted(false);
     std::string name;
     if (ChooseFileName(name, MainFrame())) {
         OpenHereOrElsewhere(name);
@@ -125,7 +124,7 @@ void SaveAsCommand() {
         return;
     }
     const std::string oldName = doc.GetFileName();
-    const bool oldEncrypted = doc.IsEncrypted();
+    const CvXMLDocClass::Protection oldProtection = doc.CurrentProtection();
     PreparePassPhrase(name);
     if (PlainUnderEncryptedName(name, doc)) {
         return;
@@ -136,9 +135,10 @@ void SaveAsCommand() {
     if (doc.SaveWithConfirm()) {
         doc.ClearModified();
     } else if (existed) {
-        // Declined (or the overwrite failed): the file on the disk is not this document.
+        // Declined (or the overwrite failed): the file on the disk is not this document,
+        // nor is the pass phrase typed for it this document's.
         pm.SetDocumentName(oldName);
-        doc.SetEncrypted(oldEncrypted);
+        doc.RestoreProtection(oldProtection);
     }
     doc.FreeTree();
 }
@@ -147,8 +147,7 @@ void ExportCommand() {
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     const std::string oldName = doc.GetFileName();
-    const bool oldEncrypted = doc.IsEncrypted();
-    std::string oldPassPhrase = doc.GetPassPhrase();
+    const CvXMLDocClass::Protection oldProtection = doc.CurrentProtection();
     char oldTitle[1024] = {};
     WinQueryWindowText(MainFrame(), sizeof oldTitle, oldTitle);
     std::string name;
@@ -156,15 +155,15 @@ void ExportCommand() {
         PreparePassPhrase(name);
         if (!PlainUnderEncryptedName(name, doc)) {
             pm.SetDocumentName(name);
+            // A copy is a new file: strong, whatever envelope the document's own file has.
+            doc.SetLegacyEnvelope(false);
             doc.SaveWithConfirm();
             pm.SetDocumentName(oldName);
-            doc.SetEncrypted(oldEncrypted);
-            doc.SetPassPhrase(oldPassPhrase);
             // A document without a name still had the first title, not the named form of none.
             WinSetWindowText(MainFrame(), oldTitle);
         }
+        doc.RestoreProtection(oldProtection);
     }
-    SecureWipe(oldPassPhrase);
 }
 
 void ImportCommand() {
@@ -174,8 +173,12 @@ void ImportCommand() {
     if (!ChooseFileName(name, MainFrame())) {
         return;
     }
+    // A file that was not read (and has said why) changes nothing: not the records, nor the
+    // name the next save writes to, nor the recent files.
+    if (!pm.ImportFile(name, &PageLayout)) {
+        return;
+    }
     doc.SetModified();
-    pm.ImportFile(name, &PageLayout);
     pm.SetDocumentName(NewName(doc));
     doc.FreeTree();
 }

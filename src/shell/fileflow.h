@@ -11,9 +11,10 @@
 // nothing but the filter in the name field.
 bool ChooseFileName(std::string& name, HWND owner);
 
-// Whether a name ending in ".crp" (any letter case) is to be read or written encrypted: asks
-// for the pass phrase and sets the document's form and pass phrase. An empty confirmed pass
-// phrase makes the name a ".xml" one in the same folder; Cancel changes nothing.
+// Whether a name ending in ".crp" (any letter case) is to be written encrypted: asks for a new
+// pass phrase and sets the document's form and pass phrase. An empty confirmed pass phrase
+// makes the name a ".xml" one in the same folder; Cancel changes nothing. (Opening asks in
+// OpenDataFile, and changes the document only when the file was read.)
 void PreparePassPhrase(std::string& name);
 
 // The file commands of the main window.

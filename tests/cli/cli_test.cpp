@@ -24,6 +24,10 @@
 
 namespace {
 
+// The cheapest key settings a reader accepts, for every new strong file the tests make.
+constexpr const char* kCheap = "--kdf-passes=1";
+constexpr const char* kCheapMemory = "--kdf-memory=8192";
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -195,6 +199,17 @@ TEST_F(Cli, WrongUsageExitsWithTwoAndTheUsage) {
         {"convert", "a.xml", "b.xml", "--backup-dir="},
         {"convert", "a.crp", "b.crp", "--passphrase-file", "-", "--new-passphrase-file", "-"},
         {"check", "a.xml", "--passphrase-file", "pass", "--passphrase-file", "pass"},
+        {"info"},
+        {"info", "a.xml", "--passphrase-file", "pass"},
+        {"check", "a.xml", "--legacy"},
+        {"convert", "a.xml", "b.xml", "--legacy"},
+        {"convert", "a.xml", "b.crp", "--legacy=yes"},
+        {"convert", "a.xml", "b.xml", "--kdf-memory", "8192"},
+        {"convert", "a.xml", "b.crp", "--legacy", "--kdf-passes", "2"},
+        {"convert", "a.xml", "b.crp", "--kdf-passes", "0"},
+        {"convert", "a.xml", "b.crp", "--kdf-passes=65"},
+        {"convert", "a.xml", "b.crp", "--kdf-memory", "8191"},
+        {"convert", "a.xml", "b.crp", "--kdf-memory=4194305"},
     };
     WriteBytes(Path("a.xml"), kTwoPages);
     for (const auto& args : cases) {
@@ -229,7 +244,7 @@ TEST_F(Cli, CheckCountsPagesAndRecordsOrSaysWhyTheFileIsUnusable) {
          "In <Stream> (line 3 pos 8): Expected letter, \"_\" or \":\" for name, found \"\"\""},
         {"blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>", "not a data file"},
         {"root.xml", "<?xml version=\"1.0\"?><corvanedata/>", "not a data file"},
-        {"plain.crp", kTwoPages, "wrong pass phrase or not an encrypted data file"},
+        {"short.crp", "0123456789", "The pass phrase is wrong, or the file is damaged."},
     };
     for (const Case& c : cases) {
         WriteBytes(Path(c.name), c.bytes);
@@ -241,11 +256,17 @@ TEST_F(Cli, CheckCountsPagesAndRecordsOrSaysWhyTheFileIsUnusable) {
     run = Invoke({"check", "missing.xml"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot open file \"missing.xml\". No such file or directory\n");
+    // XML text is plain whatever its name: no pass phrase is asked for.
+    WriteBytes(Path("plain.crp"), kTwoPages);
+    run = Invoke({"check", "plain.crp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ok: 2 pages, 3 records\n");
 }
 
 TEST_F(Cli, ConvertRoundTripsThroughTheEncryptedFormWithAnyPassPhraseSource) {
     WriteBytes(Path("a.xml"), kTwoPages);
-    Outcome run = Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"});
+    Outcome run =
+        Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new", kCheap, kCheapMemory});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     struct stat st {};
@@ -261,7 +282,7 @@ TEST_F(Cli, ConvertRoundTripsThroughTheEncryptedFormWithAnyPassPhraseSource) {
     EXPECT_NE(text.find("<Page name=\"Bank\" info=\"\">"), std::string::npos) << text;
     run = Invoke({"cat", "b.crp", "--passphrase-file=-"}, "new phrase\n\n");
     EXPECT_EQ(run.status, 1) << "only one line feed is dropped";
-    EXPECT_EQ(run.err, "wrong pass phrase or not an encrypted data file\n");
+    EXPECT_EQ(run.err, "The pass phrase is wrong, or the file is damaged.\n");
 
     // Back to plain: the text of the tree, as the application writes it.
     run = Invoke({"convert", "b.crp", "c.xml", "--passphrase-file", "new"});
@@ -274,7 +295,7 @@ TEST_F(Cli, ConvertRoundTripsThroughTheEncryptedFormWithAnyPassPhraseSource) {
     EXPECT_EQ(Invoke({"cat", "d.CRP"}, "").status, 2) << "no terminal to ask on";
     EXPECT_EQ(Invoke({"cat", "d.CRP", "--passphrase-file", "new"}).out, text);
     ASSERT_EQ(Invoke({"convert", "d.CRP", "e.crp", "--passphrase-file", "new",
-                      "--new-passphrase-file", "pass"})
+                      "--new-passphrase-file", "pass", kCheap, kCheapMemory})
                   .status,
               0);
     EXPECT_EQ(Invoke({"cat", "e.crp", "--passphrase-file", "pass"}).out, text);
@@ -318,6 +339,145 @@ TEST_F(Cli, ConvertKeepsGenerationsOfTheTargetAndFailsCleanly) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "not a data file\n");
     EXPECT_NE(::access(Path("new.xml").c_str(), F_OK), 0);
+}
+
+TEST_F(Cli, ConvertWritesTheStrongEnvelopeUnlessToldAndInfoTellsTheForm) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    struct Case {
+        std::vector<std::string> options;
+        std::string form;
+    };
+    const Case cases[] = {
+        {{kCheap, kCheapMemory}, "format 2.0 (Argon2id t=1 m=8192 KiB p=1, XChaCha20-Poly1305)"},
+        {{"--kdf-passes", "2", "--kdf-memory", "9000"},
+         "format 2.0 (Argon2id t=2 m=9000 KiB p=1, XChaCha20-Poly1305)"},
+        {{"--legacy"}, "legacy encrypted (SHA-256 key, Blowfish-CBC)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(Invoke(args).status, 0) << c.form;
+        const Outcome info = Invoke({"info", "b.crp"});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.out, c.form + "\n");
+        EXPECT_EQ(Invoke({"cat", "b.crp", "--passphrase-file", "new"}).out, kTwoPages) << c.form;
+        ::unlink(Path("b.crp").c_str());
+    }
+    EXPECT_EQ(Invoke({"info", "a.xml"}).out, "plain xml\n");
+
+    // The same pass phrase and no new settings: the same salt and settings, a new nonce.
+    ASSERT_EQ(Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new", kCheap,
+                      kCheapMemory})
+                  .status,
+              0);
+    ASSERT_EQ(Invoke({"convert", "b.crp", "c.crp", "--passphrase-file", "new"}).status, 0);
+    const std::string b = ReadBytes(Path("b.crp")), c = ReadBytes(Path("c.crp"));
+    EXPECT_EQ(b.substr(0, 36), c.substr(0, 36));
+    EXPECT_NE(b.substr(36, 24), c.substr(36, 24));
+    // Read by its content whatever its name, as a restored backup would be.
+    ASSERT_EQ(::rename(Path("c.crp").c_str(), Path("c.BK1").c_str()), 0);
+    const Outcome run = Invoke({"check", "c.BK1", "--passphrase-file", "new"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ok: 2 pages, 3 records\n");
+}
+
+TEST_F(Cli, InfoReadsOnlyTheHeaderAndSaysWhatItRefuses) {
+    // A header as the defaults give it; nothing after it is needed to tell the form.
+    std::string header("CVX\r\n\x1a\x02\x00", 8);
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    header += le32(3) + le32(262144) + le32(1) + std::string(40, '\x5a');
+    WriteBytes(Path("defaults.crp"), header + std::string(16, 't'));
+    Outcome run = Invoke({"info", "defaults.crp"});
+    EXPECT_EQ(run.out, "format 2.0 (Argon2id t=3 m=262144 KiB p=1, XChaCha20-Poly1305)\n");
+    EXPECT_EQ(run.status, 0);
+
+    std::string huge = header;
+    huge.replace(12, 4, le32(0xFFFFFFFF)); // 4 TiB
+    WriteBytes(Path("huge.crp"), huge + std::string(16, 't'));
+    std::string newer = header;
+    newer[6] = 3;
+    WriteBytes(Path("newer.crp"), newer);
+    WriteBytes(Path("tiny.crp"), "0123456789");
+    const std::pair<const char*, std::string> refused[] = {
+        {"huge.crp", "The file asks for key settings outside what Corvane accepts"},
+        {"newer.crp", "The file was made by a newer version of Corvane (format 3.0)"},
+        {"tiny.crp", "not a data file"},
+        {"missing.crp", "Cannot open file"},
+    };
+    for (const auto& [name, reason] : refused) {
+        run = Invoke({"info", name});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err.rfind(reason, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+    // The 4 TiB header is refused by every reader before any derivation is tried.
+    run = Invoke({"check", "huge.crp", "--passphrase-file", "pass"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("The file asks for key settings outside", 0), 0u) << run.err;
+}
+
+TEST_F(Cli, AWrongPassPhraseOrADamagedFileFailsTheSameWayAndWritesNothing) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    ASSERT_EQ(Invoke({"convert", "a.xml", "strong.crp", "--new-passphrase-file", "new", kCheap,
+                      kCheapMemory})
+                  .status,
+              0);
+    ASSERT_EQ(
+        Invoke({"convert", "a.xml", "legacy.crp", "--new-passphrase-file", "new", "--legacy"})
+            .status,
+        0);
+    std::string damaged = ReadBytes(Path("strong.crp"));
+    damaged[damaged.size() - 20] ^= 1;
+    WriteBytes(Path("damaged.crp"), damaged);
+    const std::pair<const char*, const char*> files[] = {
+        {"strong.crp", "pass"}, {"legacy.crp", "pass"}, {"damaged.crp", "new"}};
+    for (const auto& [name, passFile] : files) {
+        for (const char* command : {"cat", "check", "list"}) {
+            const Outcome run = Invoke({command, name, "--passphrase-file", passFile});
+            EXPECT_EQ(run.status, 1) << command << " " << name;
+            EXPECT_EQ(run.err, "The pass phrase is wrong, or the file is damaged.\n") << name;
+            EXPECT_EQ(run.out, "") << command << " " << name;
+        }
+        const Outcome run =
+            Invoke({"convert", name, "out.crp", "--passphrase-file", passFile, "--legacy"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err, "The pass phrase is wrong, or the file is damaged.\n") << name;
+        EXPECT_NE(::access(Path("out.crp").c_str(), F_OK), 0) << name;
+    }
+    for (const char* name : {"strong.crp", "legacy.crp"}) {
+        EXPECT_EQ(Invoke({"cat", name, "--passphrase-file", "new"}).out, kTwoPages) << name;
+    }
+}
+
+// The tests' own writer and reader of the strong envelope, made from its layout table alone.
+int Peer(const std::string& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir + "' && '" CORVANE_PYTHON "' '" CORVANE_FORMAT2_PEER
+                                "' " + arguments;
+    return std::system(command.c_str());
+}
+
+TEST_F(Cli, FilesOfAnIndependentImplementationOpenAndItOpensOurs) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    WriteBytes(Path("phrase"), "new phrase");
+    ASSERT_EQ(Peer(dir, "seal phrase 1 8192 < a.xml > peer.crp"), 0);
+    ASSERT_EQ(Peer(dir, "seal phrase 2 8200 < a.xml > peer.BK1"), 0);
+    Outcome run = Invoke({"check", "peer.crp", "--passphrase-file", "new"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ok: 2 pages, 3 records\n");
+    EXPECT_EQ(Invoke({"cat", "peer.BK1", "--passphrase-file", "new"}).out, kTwoPages);
+    EXPECT_EQ(Invoke({"info", "peer.BK1"}).out,
+              "format 2.0 (Argon2id t=2 m=8200 KiB p=1, XChaCha20-Poly1305)\n");
+
+    ASSERT_EQ(Invoke({"convert", "peer.crp", "ours.crp", "--passphrase-file", "new",
+                      "--new-passphrase-file", "pass", kCheap, kCheapMemory})
+                  .status,
+              0);
+    WriteBytes(Path("pass phrase"), "pass phrase");
+    ASSERT_EQ(Peer(dir, "open 'pass phrase' < ours.crp > ours.xml"), 0);
+    EXPECT_EQ(ReadBytes(Path("ours.xml")), Invoke({"cat", "a.xml"}).out);
+    EXPECT_NE(Peer(dir, "open phrase < ours.crp > wrong.xml 2>/dev/null"), 0);
 }
 
 TEST_F(Cli, ListShowsTheFieldsAsReadWithPasswordsMaskedUnlessAsked) {
@@ -421,7 +581,7 @@ private:
 TEST_F(Cli, PassPhrasesAreAskedOnTheTerminalWithoutEcho) {
     WriteBytes(Path("a.xml"), kTwoPages);
     {
-        Terminal t(dir, {"convert", "a.xml", "b.crp"});
+        Terminal t(dir, {"convert", "a.xml", "b.crp", kCheap, kCheapMemory});
         ASSERT_TRUE(t.WaitFor("New pass phrase for b.crp: ")) << t.Shown();
         t.Type("typed secret\n");
         ASSERT_TRUE(t.WaitFor("Repeat the pass phrase: ")) << t.Shown();
@@ -438,7 +598,7 @@ TEST_F(Cli, PassPhrasesAreAskedOnTheTerminalWithoutEcho) {
         EXPECT_EQ(t.Shown().find("typed secret"), std::string::npos) << t.Shown();
     }
     {
-        Terminal t(dir, {"convert", "a.xml", "c.crp"});
+        Terminal t(dir, {"convert", "a.xml", "c.crp", kCheap, kCheapMemory});
         ASSERT_TRUE(t.WaitFor("New pass phrase for c.crp: "));
         t.Type("one\n");
         ASSERT_TRUE(t.WaitFor("Repeat the pass phrase: "));

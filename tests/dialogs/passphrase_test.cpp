@@ -111,3 +111,25 @@ TEST_F(PassPhraseTest, LaidOutAsItsTemplateSays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PassPhraseTest, TheApplicationsTwoQuestionsGiveTheTextAndKeepNoCopy) {
+    using Ask = bool (*)(HWND, const std::string&, std::string&);
+    for (const Ask ask : {&AskNewPassPhrase, &AskPassPhrase}) {
+        std::string passPhrase = "before";
+        pmtest::AnswerDialog([this](HWND dlg) {
+            pmtest::TypeText(Entry(dlg), "typed");
+            pmtest::PressKey(Entry(dlg), VK_NEWLINE);
+        });
+        EXPECT_TRUE(ask(frame, "keys.crp", passPhrase));
+        EXPECT_EQ(passPhrase, "typed");
+        EXPECT_EQ(PromptText, "") << "no copy lingers";
+
+        pmtest::AnswerDialog([this](HWND dlg) { pmtest::PressKey(Entry(dlg), VK_ESC); });
+        EXPECT_FALSE(ask(frame, "keys.crp", passPhrase));
+        EXPECT_EQ(passPhrase, "typed") << "Cancel leaves it";
+    }
+}
+
+} // namespace

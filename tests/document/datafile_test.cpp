@@ -1,6 +1,7 @@
 #include "base/exception.h"
 #include "base/stream.h"
 #include "crypto/envelope.h"
+#include "crypto/strong.h"
 #include "document/backup.h"
 #include "document/datafile.h"
 #include "document/schema.h"
@@ -62,31 +63,71 @@ SaveResult Save(const std::string& name, const std::string& version, SaveOptions
 class DataFile : public ::testing::Test {
 protected:
     ScratchFolder folder;
+    CheapKeys cheap;
 };
 
-TEST_F(DataFile, BothFormsRoundTripTheTreeAndAreOwnerOnly) {
-    for (const char* name : {"keys.xml", "keys.crp", "KEYS.CRP", "keys"}) {
+TEST_F(DataFile, EveryFormRoundTripsTheTreeAndIsOwnerOnly) {
+    struct Case {
+        const char* name;
+        bool legacy;
+        DataForm form;
+        std::size_t overhead; // bytes beyond the text
+    };
+    const Case cases[] = {
+        {"keys.xml", false, DataForm::Plain, 0},   {"keys", false, DataForm::Plain, 0},
+        {"keys.crp", false, DataForm::Strong, 76}, {"KEYS.CRP", true, DataForm::Legacy, 16},
+    };
+    for (const Case& c : cases) {
         const auto tree = Tree("v1");
         SaveOptions options;
-        options.encrypted = IsEncryptedFileName(name);
+        options.encrypted = IsEncryptedFileName(c.name);
         options.passPhrase = "pass";
-        const SaveResult result = SaveDataFile(tree.get(), name, options);
-        ASSERT_EQ(result.status, SaveStatus::Saved) << name << ": " << result.error;
-        EXPECT_EQ(result.fileName, name);
-        EXPECT_EQ(ModeOf(name), 0600u) << name;
-        const std::string bytes = ReadBytes(name);
+        options.legacyEnvelope = c.legacy;
+        const SaveResult result = SaveDataFile(tree.get(), c.name, options);
+        ASSERT_EQ(result.status, SaveStatus::Saved) << c.name << ": " << result.error;
+        EXPECT_EQ(result.fileName, c.name);
+        EXPECT_EQ(ModeOf(c.name), 0600u) << c.name;
+        const std::string bytes = ReadBytes(c.name);
+        EXPECT_EQ(bytes.size(), c.overhead + TextOf(tree.get()).size()) << c.name;
         if (options.encrypted) {
-            EXPECT_EQ(bytes.size(), 16 + TextOf(tree.get()).size()) << name;
-            EXPECT_EQ(bytes.find("s3cret"), std::string::npos) << name;
+            EXPECT_EQ(bytes.find("s3cret"), std::string::npos) << c.name;
+            EXPECT_EQ(StartsWithStrongMagic(bytes.data(), bytes.size()), !c.legacy) << c.name;
         } else {
-            EXPECT_EQ(bytes, TextOf(tree.get())) << name;
+            EXPECT_EQ(bytes, TextOf(tree.get())) << c.name;
         }
         ReadOutcome outcome;
-        const auto back = ReadDataFile(name, options.encrypted, "pass", outcome);
-        ASSERT_EQ(outcome, ReadOutcome::Loaded) << name;
-        EXPECT_EQ(TextOf(back.get()), TextOf(tree.get())) << name;
+        ReadDetails details;
+        const auto back = ReadDataFile(c.name, options.encrypted, "pass", outcome, &details);
+        ASSERT_EQ(outcome, ReadOutcome::Loaded) << c.name;
+        EXPECT_EQ(TextOf(back.get()), TextOf(tree.get())) << c.name;
+        EXPECT_EQ(details.form, c.form) << c.name;
+        ASSERT_EQ(details.key != nullptr, c.form == DataForm::Strong) << c.name;
+        if (details.key != nullptr) {
+            EXPECT_EQ(details.key->Kdf(), kCheapKdf);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(details.key->Salt()), 16),
+                      bytes.substr(20, 16));
+        }
+        TMemoryStream text;
+        EXPECT_EQ(ReadDataFileText(c.name, options.encrypted, "pass", text), ReadOutcome::Loaded);
+        EXPECT_EQ(std::string(text.Memory(), std::size_t(text.Size())), TextOf(tree.get()));
     }
     EXPECT_EQ(folder.List(), (Names{"KEYS.CRP", "keys", "keys.crp", "keys.xml"}));
+}
+
+TEST_F(DataFile, AKeyGivenIsUsedAndEverySaveDrawsANewNonce) {
+    const auto key = StrongKey::Draw("pass");
+    SaveOptions options;
+    options.encrypted = true;
+    options.key = key;
+    ASSERT_TRUE(SaveDataFile(Tree("v1").get(), "keys.crp", options).Saved());
+    const std::string first = ReadBytes("keys.crp");
+    ASSERT_TRUE(SaveDataFile(Tree("v1").get(), "keys.crp", options).Saved());
+    const std::string second = ReadBytes("keys.crp");
+    EXPECT_EQ(first.substr(0, 36), second.substr(0, 36)) << "the same salt and settings";
+    EXPECT_EQ(first.substr(20, 16), std::string(reinterpret_cast<const char*>(key->Salt()), 16));
+    EXPECT_NE(first.substr(36, 24), second.substr(36, 24)) << "a new nonce";
+    EXPECT_NE(first.substr(60), second.substr(60));
+    EXPECT_EQ(VersionOf("keys.crp"), "v1");
 }
 
 TEST_F(DataFile, ReadingTellsWhatTheFileIs) {
@@ -106,6 +147,8 @@ TEST_F(DataFile, ReadingTellsWhatTheFileIs) {
         {"another root", "<?xml version=\"1.0\"?><Other/>", ReadOutcome::WrongRoot},
         {"the root in another case", "<?xml version=\"1.0\"?><corvanedata/>",
          ReadOutcome::WrongRoot},
+        {"the strong envelope's magic", std::string("CVX\r\n\x1a\x02\0", 8) + std::string(100, 'x'),
+         ReadOutcome::Enciphered},
     };
     for (const Case& c : cases) {
         WriteBytes("file.xml", c.bytes);
@@ -128,21 +171,57 @@ TEST_F(DataFile, ReadingPassesOnWhatTheReaderAndTheEnvelopeRaise) {
     EXPECT_THROW(ReadDataFile("missing.xml", false, "", outcome), EFOpenError);
     EXPECT_THROW(ReadDataFile(folder.Path(), false, "", outcome), EFOpenError);
     EXPECT_THROW(ReadDataFile(std::string("bad.xml\0x", 9), false, "", outcome), EFOpenError);
-    WriteBytes("short.crp", "0123456789");
-    EXPECT_THROW(ReadDataFile("short.crp", true, "pass", outcome), EReadError);
 }
 
-TEST_F(DataFile, AWrongPassPhraseOrAPlainFileGivesNoTree) {
+TEST_F(DataFile, AWrongPassPhraseAndDamageAreOneErrorInEitherEnvelope) {
+    ASSERT_TRUE(Save("strong.crp", "v1").Saved());
+    SaveOptions legacy;
+    legacy.legacyEnvelope = true;
+    ASSERT_TRUE(Save("legacy.crp", "v1", legacy).Saved());
+    const std::string strong = ReadBytes("strong.crp");
+    WriteBytes("cut.crp", strong.substr(0, strong.size() - 1));
+    WriteBytes("short.crp", "0123456789");
+    WriteBytes("sixteen.crp", std::string(16, 'x'));
+    const std::pair<const char*, const char*> cases[] = {
+        {"strong.crp", "wrong"}, {"legacy.crp", "wrong"},   {"cut.crp", "pass"},
+        {"short.crp", "pass"},   {"sixteen.crp", "pass"},
+    };
+    for (const auto& [name, passPhrase] : cases) {
+        ReadOutcome outcome;
+        try {
+            ReadDataFile(name, true, passPhrase, outcome);
+            ADD_FAILURE() << "read " << name;
+        } catch (const EWrongPassPhrase& error) {
+            EXPECT_EQ(error.Message(), "The pass phrase is wrong, or the file is damaged.");
+        }
+        TMemoryStream text;
+        EXPECT_THROW(ReadDataFileText(name, true, passPhrase, text), EWrongPassPhrase) << name;
+        EXPECT_EQ(text.Size(), 0) << name;
+    }
+}
+
+TEST_F(DataFile, ContentDecidesTheFormAndAPlainReadOpensNoEnvelope) {
     ASSERT_TRUE(Save("keys.crp", "v1").Saved());
-    ReadOutcome outcome;
-    EXPECT_EQ(ReadDataFile("keys.crp", true, "wrong", outcome), nullptr);
-    EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
+    SaveOptions legacy;
+    legacy.legacyEnvelope = true;
+    ASSERT_TRUE(Save("old.crp", "v1", legacy).Saved());
     ASSERT_TRUE(Save("plain.xml", "v1").Saved());
-    EXPECT_EQ(ReadDataFile("plain.xml", true, "pass", outcome), nullptr);
+    // Backups keep the base name: the content tells what they are.
+    ASSERT_EQ(std::rename("keys.crp", "keys.BK1"), 0);
+    EXPECT_EQ(ProbeDataFile("keys.BK1"), FileContent::Strong);
+    EXPECT_EQ(ProbeDataFile("old.crp"), FileContent::Other);
+    EXPECT_EQ(ProbeDataFile("plain.xml"), FileContent::Xml);
+    EXPECT_THROW(ProbeDataFile("missing.crp"), EFOpenError);
+    EXPECT_EQ(VersionOf("keys.BK1", true), "v1");
+    EXPECT_EQ(VersionOf("plain.xml", true), "v1") << "XML is plain whatever was asked";
+    ReadOutcome outcome;
+    EXPECT_EQ(ReadDataFile("keys.BK1", false, "", outcome), nullptr);
+    EXPECT_EQ(outcome, ReadOutcome::Enciphered);
+    EXPECT_EQ(ReadDataFile("old.crp", false, "", outcome), nullptr);
     EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
-    // Read as plain, an encrypted file is not XML text either.
-    EXPECT_EQ(ReadDataFile("keys.crp", false, "", outcome), nullptr);
-    EXPECT_EQ(outcome, ReadOutcome::NotXmlText);
+    TMemoryStream text;
+    EXPECT_EQ(ReadDataFileText("old.crp", false, "", text), ReadOutcome::NotXmlText);
+    EXPECT_EQ(std::string(text.Memory(), std::size_t(text.Size())), ReadBytes("old.crp"));
 }
 
 TEST_F(DataFile, SavesRotateTheGenerationsBesideTheDataFile) {

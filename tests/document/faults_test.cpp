@@ -11,8 +11,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,22 +45,33 @@ std::string VersionOf(const std::string& name, bool encrypted) {
     }
 }
 
+enum class Envelope { None, Legacy, Strong };
+
 struct Form {
     const char* what;
-    const char* dataFile;
+    Envelope envelope;
     bool backupFolder;
     bool unnamed;
 };
+
+void PrintTo(const Form& form, std::ostream* out) {
+    *out << form.what;
+}
 
 class SaveFaults : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
         ASSERT_EQ(::mkdir("data", 0700), 0);
         ASSERT_EQ(::mkdir("backups", 0700), 0);
-        data_ = "data/" + std::string(GetParam().dataFile);
-        encrypted_ = IsEncryptedFileName(data_);
+        encrypted_ = GetParam().envelope != Envelope::None;
+        data_ = encrypted_ ? "data/keys.crp" : "data/keys.xml";
         options_.encrypted = encrypted_;
         options_.passPhrase = "pass";
+        options_.legacyEnvelope = GetParam().envelope == Envelope::Legacy;
+        if (GetParam().envelope == Envelope::Strong) {
+            // One key for every save: its derivation is not what is tested here.
+            options_.key = StrongKey::Draw("pass", kCheapKdf);
+        }
         options_.backups.generations = 4;
         options_.backups.useFolder = GetParam().backupFolder;
         options_.backups.folder = "backups";
@@ -96,7 +109,9 @@ protected:
         return disk;
     }
 
-    ScratchFolder folder_;
+    // In memory where the system has a place for it: the steps are tested here, not the disk,
+    // and a few hundred saves flush a few thousand times.
+    ScratchFolder folder_{::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"};
     std::string data_;
     bool encrypted_ = false;
     SaveOptions options_;
@@ -180,12 +195,15 @@ TEST_P(SaveFaults, NoFailingOperationLosesAnything) {
 }
 
 const Form kForms[] = {
-    {"plain", "keys.xml", false, true},
-    {"plain, a backup folder", "keys.xml", true, true},
-    {"plain, named work files", "keys.xml", false, false},
-    {"encrypted", "keys.crp", false, true},
-    {"encrypted, a backup folder", "keys.crp", true, true},
-    {"encrypted, a backup folder, named work files", "keys.crp", true, false},
+    {"plain", Envelope::None, false, true},
+    {"plain, a backup folder", Envelope::None, true, true},
+    {"plain, named work files", Envelope::None, false, false},
+    {"legacy", Envelope::Legacy, false, true},
+    {"legacy, a backup folder", Envelope::Legacy, true, true},
+    {"legacy, a backup folder, named work files", Envelope::Legacy, true, false},
+    {"strong", Envelope::Strong, false, true},
+    {"strong, a backup folder", Envelope::Strong, true, true},
+    {"strong, named work files", Envelope::Strong, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveFaults, ::testing::ValuesIn(kForms),

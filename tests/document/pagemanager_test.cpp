@@ -2,6 +2,7 @@
 // into pages and saved from them, the close check, the title and the clipboard copy.
 
 #include "crypto/envelope.h"
+#include "document/messages.h"
 #include "document/record.h"
 #include "model_fixture.h"
 #include "os/files.h"
@@ -160,12 +161,17 @@ TEST_F(PageManagerTest, ImportKeepsTheDocumentsFormAndModeAndCannotReadAnEncrypt
                         EnvelopeCipher());
     }
     CvXMLDocClass& doc = pages->Document();
+    pages->SetDocumentName(scratch / "mine.crp");
     doc.SetEncrypted(true);
     doc.SetPassPhrase("phrase");
     pages->SetPasswordDisplayMode(LockNoDisp);
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
     EXPECT_FALSE(pages->ImportFile(crp, &kPageLayout)) << "read as plain text, not deciphered";
+    EXPECT_EQ(seen.text, DocumentMessage(IDMSG_NOT_A_DATA_FILE)) << "and it says why";
     EXPECT_EQ(pages->PageCount(), 1u);
     EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetFileName(), scratch / "mine.crp");
 
     ASSERT_TRUE(pages->ImportFile(File("plain.xml", Pages3()), &kPageLayout));
     EXPECT_EQ(pages->PageCount(), 3u);

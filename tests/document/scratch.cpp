@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ScratchFolder::ScratchFolder() {
-    char pattern[] = "/tmp/corvane_doc_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+ScratchFolder::ScratchFolder(const std::string& under) {
+    std::string pattern = under + "/corvane_doc_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "no scratch folder";
         return;
     }

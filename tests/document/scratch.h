@@ -1,7 +1,9 @@
 #pragma once
 
 // Helpers of the document tests: a scratch folder that is also the current directory (the
-// work files land there), file contents, and a disk that fills up.
+// work files land there), file contents, a disk that fills up, and cheap keys.
+
+#include "crypto/strong.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,8 @@
 
 class ScratchFolder {
 public:
-    ScratchFolder();
+    // In `under` (a folder that exists), "/tmp" by default.
+    explicit ScratchFolder(const std::string& under = "/tmp");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -41,6 +44,22 @@ public:
 private:
     std::uint64_t saved_;
     void (*savedHandler_)(int);
+};
+
+// The settings of the tests' own strong keys: as cheap as a reader accepts.
+inline constexpr KdfSettings kCheapKdf{1, 8192, 1};
+
+// While it lives, keys for new pass phrases are drawn with kCheapKdf instead of the default
+// settings, which cost most of a second and 256 MiB each.
+class CheapKeys {
+public:
+    CheapKeys() : saved_(NewKeySettings) { NewKeySettings = kCheapKdf; }
+    ~CheapKeys() { NewKeySettings = saved_; }
+    CheapKeys(const CheapKeys&) = delete;
+    CheapKeys& operator=(const CheapKeys&) = delete;
+
+private:
+    KdfSettings saved_;
 };
 
 // While it lives, the N-th file operation (counted through the operations of os/fileio.h)

@@ -1,4 +1,6 @@
 #include "base/dates.h"
+#include "crypto/envelope.h"
+#include "document/datafile.h"
 #include "document/backup.h"
 #include "document/datafile.h"
 #include "document/messages.h"
@@ -152,6 +154,7 @@ protected:
     HAB hab = NULLHANDLE;
     HMQ hmq = NULLHANDLE;
     ScratchFolder folder;
+    CheapKeys cheap;
     Pages pages;
     CvXMLDocClass doc;
 };
@@ -287,44 +290,214 @@ TEST_F(DocumentObject, OpeningAFileThatCannotBeOpenedShows1500AndChangesNothing)
     }
 }
 
-TEST_F(DocumentObject, FilesThatAreNotDataFilesFailSilentlyButTakeTheName) {
+// The document before a failed open, as the user had it.
+struct Before {
+    std::string name;
+    bool encrypted;
+    std::string passPhrase;
+    std::shared_ptr<const StrongKey> key;
+    TXMLDocument* tree;
+};
+
+Before Remember(const CvXMLDocClass& doc) {
+    return Before{doc.GetFileName(), doc.IsEncrypted(), doc.GetPassPhrase(), doc.Key(),
+                  doc.Tree()};
+}
+
+void ExpectUnchanged(const CvXMLDocClass& doc, const Before& before, const std::string& what) {
+    EXPECT_EQ(doc.GetFileName(), before.name) << what;
+    EXPECT_EQ(doc.IsEncrypted(), before.encrypted) << what;
+    EXPECT_EQ(doc.GetPassPhrase(), before.passPhrase) << what;
+    EXPECT_EQ(doc.Key(), before.key) << what;
+    EXPECT_EQ(doc.Tree(), before.tree) << what;
+}
+
+TEST_F(DocumentObject, AFailedOpenSaysWhyAndLeavesTheDocumentAsItWas) {
+    Name("strong.crp", "right");
+    ASSERT_TRUE(doc.SaveFile());
+    Name("legacy.crp", "right");
+    doc.SetLegacyEnvelope(true);
+    pmtest::AnswerMessageBox(MBID_NO); // to the upgrade
+    ASSERT_TRUE(doc.SaveFile());
+    doc.SetLegacyEnvelope(false);
+    WriteBytes("bad.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"x\"\n");
     WriteBytes("blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>");
     WriteBytes("root.xml", "<?xml version=\"1.0\"?><Corvanedata/>");
-    Name("keys.crp", "right");
+    WriteBytes("short.crp", "0123456789");
+    std::string flipped = ReadBytes("strong.crp");
+    flipped[flipped.size() / 2] ^= 0x20;
+    WriteBytes("flipped.crp", flipped);
+    const std::string wrong = "The pass phrase is wrong, or the file is damaged.";
+    struct Case {
+        const char* name;
+        bool encrypted;
+        const char* passPhrase;
+        std::string message; // empty: the reader's own, which names the line
+    };
+    const Case cases[] = {
+        {"strong.crp", true, "wrong", wrong},
+        {"legacy.crp", true, "wrong", wrong},
+        {"flipped.crp", true, "right", wrong},
+        {"short.crp", true, "right", wrong},
+        {"bad.xml", false, "", ""},
+        {"blank.xml", false, "", DocumentMessage(5001)},
+        {"root.xml", false, "", DocumentMessage(5002)},
+        {"strong.crp", false, "", DocumentMessage(5003)},
+    };
+    // A document of its own, with a name, a pass phrase and a key: all of it must stay.
+    Name("mine.crp", "mine");
     ASSERT_TRUE(doc.SaveFile());
-    doc.SetPassPhrase("wrong");
-    doc.SetEncrypted(false);
-    for (const char* name : {"blank.xml", "root.xml", "keys.crp"}) {
-        doc.SetEncrypted(std::string(name) == "keys.crp");
-        doc.NewTree();
-        EXPECT_FALSE(doc.LoadFile(name)) << name;
-        EXPECT_EQ(doc.GetFileName(), name);
-        EXPECT_EQ(doc.Tree(), nullptr) << name;
+    const Before before = Remember(doc);
+    ASSERT_NE(before.key, nullptr);
+    for (const Case& c : cases) {
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        EXPECT_FALSE(doc.LoadFile(c.name, c.encrypted, c.passPhrase)) << c.name;
+        EXPECT_EQ(seen.count, 1) << c.name;
+        EXPECT_EQ(seen.title, "Error Message") << c.name;
+        EXPECT_EQ(seen.style, kErrorStyle) << c.name;
+        EXPECT_EQ(seen.owner, NULLHANDLE) << c.name;
+        if (c.message.empty()) {
+            EXPECT_EQ(seen.text.rfind("In <Stream> (line 4 pos 1): ", 0), 0u) << seen.text;
+        } else {
+            EXPECT_EQ(seen.text, c.message) << c.name;
+        }
+        ExpectUnchanged(doc, before, c.name);
+    }
+    EXPECT_STREQ(DocumentMessage(5001), "The file is not a Corvane data file.");
+    // The next save still writes the document's own file, enciphered as it was.
+    ASSERT_TRUE(doc.SaveFile());
+    ReadOutcome outcome;
+    EXPECT_NE(ReadDataFile("mine.crp", true, "mine", outcome), nullptr);
+}
+
+TEST_F(DocumentObject, AnOpenedFileBringsItsProtection) {
+    Name("strong.crp", "strong phrase");
+    ASSERT_TRUE(doc.SaveFile());
+    Name("legacy.crp", "legacy phrase");
+    doc.SetLegacyEnvelope(true);
+    pmtest::AnswerMessageBox(MBID_NO); // to the upgrade
+    ASSERT_TRUE(doc.SaveFile());
+    doc.SetLegacyEnvelope(false);
+    Name("plain.xml");
+    ASSERT_TRUE(doc.SaveFile());
+    ASSERT_EQ(std::rename("strong.crp", "strong.BK1"), 0);
+
+    ASSERT_TRUE(doc.LoadFile("strong.BK1", true, "strong phrase"));
+    EXPECT_EQ(doc.GetFileName(), "strong.BK1");
+    EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetPassPhrase(), "strong phrase");
+    EXPECT_FALSE(doc.UsesLegacyEnvelope());
+    ASSERT_NE(doc.Key(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Key()->Salt()), 16),
+              ReadBytes("strong.BK1").substr(20, 16));
+
+    ASSERT_TRUE(doc.LoadFile("legacy.crp", true, "legacy phrase"));
+    EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetPassPhrase(), "legacy phrase");
+    EXPECT_TRUE(doc.UsesLegacyEnvelope());
+    EXPECT_EQ(doc.Key(), nullptr);
+
+    ASSERT_TRUE(doc.LoadFile("plain.xml", false, ""));
+    EXPECT_FALSE(doc.IsEncrypted());
+    EXPECT_EQ(doc.GetPassPhrase(), "");
+    EXPECT_FALSE(doc.UsesLegacyEnvelope());
+}
+
+TEST_F(DocumentObject, TheKeyIsKeptFromSaveToSaveAndDrawnAnewForANewPassPhrase) {
+    Name("keys.crp", "first");
+    ASSERT_TRUE(doc.SaveFile());
+    const auto key = doc.Key();
+    ASSERT_NE(key, nullptr);
+    const std::string first = ReadBytes("keys.crp");
+    ASSERT_TRUE(doc.SaveFile());
+    const std::string second = ReadBytes("keys.crp");
+    EXPECT_EQ(doc.Key(), key) << "no new derivation";
+    EXPECT_EQ(first.substr(0, 36), second.substr(0, 36));
+    EXPECT_NE(first.substr(36, 24), second.substr(36, 24)) << "a fresh nonce";
+
+    doc.SetPassPhrase("second");
+    EXPECT_EQ(doc.Key(), nullptr);
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_NE(ReadBytes("keys.crp").substr(20, 16), first.substr(20, 16)) << "a new salt";
+    ReadOutcome outcome;
+    EXPECT_NE(ReadDataFile("keys.crp", true, "second", outcome), nullptr);
+}
+
+TEST_F(DocumentObject, ALegacyDocumentAsksOnceWhetherToUpgrade) {
+    const auto legacyText = [](const std::string& name) {
+        TMemoryStream plain;
+        DecryptEnvelope(std::make_unique<TFileStream>(name, FileMode::OpenRead), plain, "pass",
+                        EnvelopeCipher());
+        return std::string(plain.Memory(), std::size_t(plain.Size()));
+    };
+    Name("keys.crp", "pass");
+    doc.SetLegacyEnvelope(true);
+    pmtest::AnswerMessageBox(MBID_NO);
+    ASSERT_TRUE(doc.SaveFile());
+    doc.FreeTree();
+
+    for (const ULONG answer : {MBID_NO, MBID_YES}) {
+        ASSERT_TRUE(doc.LoadFile("keys.crp", true, "pass"));
+        doc.FreeTree();
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(answer, &seen);
+        ASSERT_TRUE(doc.SaveFile());
+        ExpectBox(seen, 5000, "Warning Message", kQuestionStyle);
+        EXPECT_EQ(seen.text, "This file uses the old encryption, which is weak against "
+                             "guessing. Upgrade it to strong encryption? Older programs will not "
+                             "be able to open the upgraded file.");
+        // Asked once: the next save says nothing (an unanswered box would fail here).
+        ASSERT_TRUE(doc.SaveFile());
+        const std::string bytes = ReadBytes("keys.crp");
+        if (answer == MBID_NO) {
+            // Exactly as before: the salt, the vector and the enciphered text, nothing else.
+            EXPECT_EQ(bytes.size(), 16 + std::string(kMailFile).size());
+            EXPECT_EQ(legacyText("keys.crp"), kMailFile);
+            EXPECT_TRUE(doc.UsesLegacyEnvelope());
+        } else {
+            EXPECT_TRUE(StartsWithStrongMagic(bytes.data(), bytes.size()));
+            EXPECT_EQ(bytes.size(), 76 + std::string(kMailFile).size());
+            EXPECT_FALSE(doc.UsesLegacyEnvelope());
+            EXPECT_NE(doc.Key(), nullptr);
+            ReadOutcome outcome;
+            EXPECT_NE(ReadDataFile("keys.crp", true, "pass", outcome), nullptr);
+        }
+        EXPECT_EQ(legacyText("keys.BK2"), kMailFile) << "backups keep their form";
+        doc.FreeTree();
     }
 }
 
-TEST_F(DocumentObject, ErrorsWhileReadingAreShownAndTheDocumentStaysAsItWas) {
-    WriteBytes("bad.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"x\"\n");
-    WriteBytes("short.crp", "0123456789");
-    Name("before.xml");
-    TXMLDocument* tree = doc.Tree();
-    for (const char* name : {"bad.xml", "short.crp"}) {
-        doc.SetEncrypted(std::string(name) == "short.crp");
-        pmtest::MessageBoxSeen seen;
-        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-        EXPECT_FALSE(doc.LoadFile(name));
-        EXPECT_EQ(seen.count, 1);
-        EXPECT_EQ(seen.title, "Error Message");
-        EXPECT_EQ(seen.style, kErrorStyle);
-        EXPECT_EQ(seen.owner, NULLHANDLE);
-        if (doc.IsEncrypted()) {
-            EXPECT_EQ(seen.text, "Stream read error");
-        } else {
-            EXPECT_EQ(seen.text.rfind("In <Stream> (line 4 pos 1): ", 0), 0u) << seen.text;
-        }
-        EXPECT_EQ(doc.GetFileName(), "before.xml");
-        EXPECT_EQ(doc.Tree(), tree);
-    }
+// The tests' own writer and reader of the strong envelope (PyNaCl, from the layout table).
+int Peer(const std::string& arguments) {
+    return std::system(("'" CORVANE_PYTHON "' '" CORVANE_FORMAT2_PEER "' " + arguments).c_str());
+}
+
+TEST_F(DocumentObject, FilesOfAnIndependentImplementationOpenAndItOpensOurs) {
+    WriteBytes("mail.xml", kMailFile);
+    WriteBytes("phrase", "Öffne mich");
+    ASSERT_EQ(Peer("seal phrase 1 8192 < mail.xml > peer.crp"), 0);
+    ASSERT_TRUE(doc.LoadFile("peer.crp", true, "Öffne mich"));
+    EXPECT_EQ(doc.ReadLockState(), LockHide);
+    EXPECT_EQ(AttributeOf(doc.FirstPageElement(), "name"), "Mail");
+    ASSERT_NE(doc.Key(), nullptr);
+    EXPECT_EQ(doc.Key()->Kdf(), kCheapKdf);
+    doc.FreeTree();
+
+    // Saved again under the file's own salt and settings, and the peer reads it.
+    ASSERT_TRUE(doc.SaveFile());
+    ASSERT_EQ(Peer("open phrase < peer.crp > back.xml"), 0);
+    EXPECT_EQ(ReadBytes("back.xml"), kMailFile);
+    EXPECT_EQ(ReadBytes("peer.crp").substr(0, 36), ReadBytes("peer.BK1").substr(0, 36));
+}
+
+TEST_F(DocumentObject, APlainDocumentIsNeverWrittenUnderAnEncryptedName) {
+    Name("keys.crp");
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    EXPECT_FALSE(doc.SaveFile());
+    ExpectBox(seen, 5005, "Error Message", kErrorStyle);
+    EXPECT_EQ(folder.List(), Names{});
 }
 
 TEST_F(DocumentObject, ANameThatCannotBeCreatedShows1501AndWritesTheWorkFile) {

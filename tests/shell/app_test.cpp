@@ -5,7 +5,9 @@
 #include "document/backup.h"
 #include "document/columns.h"
 #include "document/container.h"
+#include "document/messages.h"
 #include "fixture.h"
+#include "crypto/strong.h"
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "pm/container.h"
@@ -868,6 +870,208 @@ TEST_F(AppTest, ImportAppendsThePagesAndRenamesTheDocument) {
     EXPECT_EQ(Title(), "CorvaneMini-----new.xml");
     EXPECT_TRUE(Document().IsModified());
     EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home", "3002 More"}));
+}
+
+// --- encrypted files and failed opens --------------------------------------------------------
+
+constexpr char kEmptyPage[] = "<Page name=\"Empty\"/>";
+
+TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
+    WriteDataFile(dir / "other.crp", DataFile(kSmallFile), "other");
+    const std::string other = ReadBytes(dir / "other.crp");
+    // A document of the user's own with no records yet, so that Open reads into this window.
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "mine.crp");
+    AnswerPassPhrase("mine");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(Enciphered(dir / "mine.crp", "mine"));
+
+    for (const char* name : {"other.crp", "missing.crp"}) {
+        pmtest::AnswerFileDialog(dir / name);
+        AnswerPassPhrase("wrong");
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+        EXPECT_EQ(seen.text, std::string(name) == "other.crp"
+                                 ? "The pass phrase is wrong, or the file is damaged."
+                                 : "Invalid file name! Use a different file name");
+        EXPECT_EQ(seen.title, "Error Message");
+        EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "mine.crp") << name;
+        EXPECT_EQ(Document().GetFileName(), dir / "mine.crp") << name;
+        EXPECT_TRUE(Document().IsEncrypted()) << name;
+        EXPECT_EQ(Document().GetPassPhrase(), "mine") << name;
+        EXPECT_EQ(PageCount(), 1u) << name;
+        EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Blank") << name;
+    }
+
+    // The next save writes the user's own file, under the user's own pass phrase.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_TRUE(Enciphered(dir / "mine.crp", "mine"));
+    EXPECT_NE(ReadBytes(dir / "mine.crp").size(), ReadBytes(dir / "mine.BK1").size());
+    EXPECT_EQ(ReadBytes(dir / "other.crp"), other);
+
+    // Nor does an unnamed document take the name of a file it could not open.
+    Stop();
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "other.crp");
+    AnswerPassPhrase("wrong");
+    pmtest::AnswerMessageBox(MBID_CANCEL);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    EXPECT_EQ(Title(), "Corvane1.5");
+    EXPECT_EQ(Document().GetFileName(), "");
+}
+
+TEST_F(AppTest, NoOpenThatDidNotHappenHereLeavesTheFileToBeWrittenInTheClear) {
+    WriteDataFile(dir / "keys.crp", DataFile(kSmallFile), "pass");
+    WriteDataFile(dir / "other.xml", DataFile(kSmallFile));
+    WriteBytes(settingsFile, "[RecentUse]\r\nRecentFile1=" + dir / "other.xml" + "\r\n");
+    AnswerPassPhrase("pass");
+    ASSERT_TRUE(Start({dir / "keys.crp"}));
+    const std::function<void()> ways[] = {
+        [] { pmtest::CancelFileDialog(); },
+        [&] { pmtest::AnswerFileDialog(dir / "other.xml"); }, // to a second window
+    };
+    for (const auto& way : ways) {
+        way();
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        pmtest::AnswerMessageBox(MBID_YES);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+        EXPECT_TRUE(Document().IsEncrypted());
+        EXPECT_TRUE(Enciphered(dir / "keys.crp", "pass"));
+    }
+    // A recent file, while records are shown, goes to a second window too.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 251));
+    EXPECT_EQ(Launched(), Strings{dir / "other.xml"});
+    // Export in the clear leaves the document as it was.
+    pmtest::AnswerFileDialog(dir / "copy.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    EXPECT_EQ(ReadBytes(dir / "copy.xml").rfind("<?xml", 0), 0u);
+    // And the close check's Yes.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(QuitPosted());
+    EXPECT_TRUE(Enciphered(dir / "keys.crp", "pass"));
+    EXPECT_EQ(Records(Container(0)).size(), 6u) << "the saves were of these records";
+}
+
+TEST_F(AppTest, ADeclinedOverwriteInSaveAsKeepsThePassPhrase) {
+    WriteDataFile(dir / "keys.crp", DataFile(kSmallFile), "mine");
+    WriteDataFile(dir / "taken.crp", DataFile(kSmallFile), "theirs");
+    AnswerPassPhrase("mine");
+    ASSERT_TRUE(Start({dir / "keys.crp"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::AnswerFileDialog(dir / "taken.crp");
+    AnswerPassPhrase("typed for the other");
+    pmtest::AnswerMessageBox(MBID_NO);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.crp");
+    EXPECT_EQ(Document().GetPassPhrase(), "mine");
+
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_TRUE(Enciphered(dir / "keys.crp", "mine"));
+    EXPECT_TRUE(Enciphered(dir / "taken.crp", "theirs"));
+}
+
+TEST_F(AppTest, ALegacyFileIsUpgradedOnlyWhenTheUserAgrees) {
+    WriteDataFile(dir / "old.crp", DataFile(kSmallFile), "pass", true);
+    const auto strong = [&] {
+        const std::string bytes = ReadBytes(dir / "old.crp");
+        return StartsWithStrongMagic(bytes.data(), bytes.size());
+    };
+    for (const ULONG answer : {MBID_NO, MBID_YES}) {
+        AnswerPassPhrase("pass");
+        ASSERT_TRUE(Start({dir / "old.crp"}));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        pmtest::AnswerMessageBox(MBID_YES); // overwrite
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(answer, &seen);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+        EXPECT_EQ(seen.text.rfind("This file uses the old encryption", 0), 0u) << seen.text;
+        EXPECT_EQ(strong(), answer == MBID_YES);
+        EXPECT_TRUE(Enciphered(dir / "old.crp", "pass"));
+        // Once a session: the close check's Yes asks only its own question.
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        pmtest::AnswerMessageBox(MBID_YES);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        ASSERT_TRUE(QuitPosted());
+        EXPECT_EQ(strong(), answer == MBID_YES);
+        EXPECT_TRUE(Enciphered(dir / "old.crp", "pass"));
+        Stop();
+    }
+    // Backups keep the form they were written in.
+    EXPECT_TRUE(StartsWithStrongMagic(ReadBytes(dir / "old.BK1").data(), 8));
+    EXPECT_FALSE(StartsWithStrongMagic(ReadBytes(dir / "old.BK2").data(), 8));
+    EXPECT_TRUE(Enciphered(dir / "old.BK2", "pass"));
+}
+
+TEST_F(AppTest, BackupGenerationsOpenByWhatTheyHold) {
+    WriteDataFile(dir / "keys.crp", DataFile(kSmallFile), "strong");
+    ASSERT_TRUE(RenameFile(dir / "keys.crp", dir / "keys.BK1"));
+    WriteDataFile(dir / "old.crp", DataFile(kSmallFile), "legacy", true);
+    ASSERT_TRUE(RenameFile(dir / "old.crp", dir / "old.BK2"));
+
+    // The strong magic asks for the pass phrase whatever the name.
+    ASSERT_TRUE(Start());
+    pmtest::AnswerFileDialog(dir / "keys.BK1");
+    AnswerPassPhrase("strong");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.BK1");
+    EXPECT_TRUE(Document().IsEncrypted());
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
+    Stop();
+
+    // Neither XML nor strong: offered as a legacy file; No opens nothing.
+    for (const ULONG answer : {MBID_NO, MBID_YES}) {
+        ASSERT_TRUE(Start());
+        pmtest::AnswerFileDialog(dir / "old.BK2");
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(answer, &seen);
+        if (answer == MBID_YES) {
+            AnswerPassPhrase("legacy");
+        }
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+        EXPECT_EQ(seen.text, DocumentMessage(IDMSG_OFFER_LEGACY_READ));
+        EXPECT_EQ(seen.style, ULONG(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(Title(), answer == MBID_YES ? "CorvaneMini-----" + dir / "old.BK2"
+                                              : std::string("Corvane1.5"));
+        EXPECT_EQ(Records(Container(0)).size(), answer == MBID_YES ? 3u : 0u);
+        EXPECT_EQ(Document().UsesLegacyEnvelope(), answer == MBID_YES);
+        Stop();
+    }
+}
+
+TEST_F(AppTest, AFailedImportSaysWhyAndChangesNothing) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    WriteDataFile(dir / "legacy.crp", DataFile(kSmallFile), "pass", true);
+    WriteDataFile(dir / "strong.crp", DataFile(kSmallFile), "pass");
+    WriteBytes(dir / "notes.txt", "not a data file\n");
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const std::pair<const char*, ULONG> cases[] = {
+        {"legacy.crp", IDMSG_NOT_A_DATA_FILE},
+        {"strong.crp", IDMSG_IMPORT_ENCIPHERED},
+        {"notes.txt", IDMSG_NOT_A_DATA_FILE},
+    };
+    for (const auto& [name, message] : cases) {
+        pmtest::AnswerFileDialog(dir / name);
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+        EXPECT_EQ(seen.text, DocumentMessage(message)) << name;
+        EXPECT_EQ(seen.title, "Error Message") << name;
+        EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << name;
+        EXPECT_EQ(Document().GetFileName(), "keys.xml") << name;
+        EXPECT_FALSE(Document().IsModified()) << name;
+        EXPECT_EQ(PageCount(), 2u) << name;
+    }
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(QuitPosted());
+    EXPECT_NE(ReadBytes(settingsFile).find("RecentFile1=" + dir / "keys.xml"), std::string::npos);
+    EXPECT_EQ(ReadBytes(settingsFile).find("new.xml"), std::string::npos);
 }
 
 // --- recent files ------------------------------------------------------------------------

@@ -29,12 +29,25 @@ const char* const kSmallFile =
     "<Item description=\"Router\" user=\"admin\" password=\"router-pw\" URL=\"http://10.0.0.1/\"/>"
     "</Page>";
 
+bool Enciphered(const std::string& name, const std::string& passPhrase) {
+    const std::string bytes = ReadBytes(name);
+    if (bytes.find("<?xml") != std::string::npos || bytes.find("CorvaneData") != std::string::npos) {
+        return false;
+    }
+    ReadOutcome outcome{};
+    try {
+        return ReadDataFile(name, true, passPhrase, outcome) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string DataFile(const std::string& pages) {
     return "<?xml version=\"1.0\"?>\n<CorvaneData>" + pages + "</CorvaneData>\n";
 }
 
 void WriteDataFile(const std::string& name, const std::string& text,
-                   const std::string& passPhrase) {
+                   const std::string& passPhrase, bool legacy) {
     if (passPhrase.empty()) {
         WriteBytes(name, text);
         return;
@@ -47,6 +60,7 @@ void WriteDataFile(const std::string& name, const std::string& text,
     SaveOptions options;
     options.encrypted = true;
     options.passPhrase = passPhrase;
+    options.legacyEnvelope = legacy;
     ASSERT_TRUE(SaveDataFile(tree.get(), name, options).Saved());
     DeleteFile(plain);
 }

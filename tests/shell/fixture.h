@@ -55,6 +55,7 @@ protected:
     std::vector<std::string> Launched(int waitMs = 3000) const;
 
     ScratchFolder dir;
+    CheapKeys cheap;
     std::string settingsFile = dir / "cvcfg.ini";
     std::string launcher = dir / "bin/corvane";
     std::string launchedFile = dir / "bin/launched.txt";
@@ -65,6 +66,9 @@ protected:
 std::string DataFile(const std::string& pages);
 // Two pages: "Web" (Mail, Bank, Shop) and "Home" (Router).
 extern const char* const kSmallFile;
-// Writes the plain file, or the encrypted one under the pass phrase when given.
+// Writes the plain file, or the encrypted one under the pass phrase when given: in the strong
+// envelope, or the legacy one.
 void WriteDataFile(const std::string& name, const std::string& text,
-                   const std::string& passPhrase = {});
+                   const std::string& passPhrase = {}, bool legacy = false);
+// Whether the file holds no text in the clear and opens with the pass phrase.
+bool Enciphered(const std::string& name, const std::string& passPhrase);

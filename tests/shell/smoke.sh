@@ -66,7 +66,8 @@ cat >"$scratch/plain.xml" <<'EOF'
 EOF
 printf 'smoke pass phrase' >"$scratch/phrase"
 "$cli" convert "$scratch/plain.xml" "$scratch/keys.crp" \
-  --new-passphrase-file "$scratch/phrase" >/dev/null || { echo "corvane-cli convert failed"; exit 1; }
+  --new-passphrase-file "$scratch/phrase" --kdf-passes 1 --kdf-memory 8192 >/dev/null ||
+  { echo "corvane-cli convert failed"; exit 1; }
 
 # A busy machine may swallow the first keys; a run that lost them is tried again.
 for attempt in 1 2 3; do

@@ -9,6 +9,7 @@
 #include "crypto/envelope.h"
 #include "document/datafile.h"
 #include "document/schema.h"
+#include "info.h"
 #include "os/process.h"
 #include "passphrase.h"
 #include "table.h"
@@ -34,12 +35,19 @@ constexpr char kUsageText[] =
     "  corvane-cli list FILE [--show-passwords] [--passphrase-file F]\n"
     "  corvane-cli convert IN OUT [--generations N] [--backup-dir DIR]\n"
     "                             [--passphrase-file F] [--new-passphrase-file F]\n"
+    "                             [--legacy | [--kdf-passes T] [--kdf-memory KIB]]\n"
+    "  corvane-cli info FILE\n"
     "\n"
-    "A name ending in .crp (any letter case) is an encrypted data file; any other is plain.\n"
+    "Files are read by their content: plain XML, the strong envelope (whatever the name), or,\n"
+    "under a name ending in .crp (any letter case), the legacy envelope. OUT is written\n"
+    "encrypted when its name ends in .crp: in the strong envelope (Argon2id, XChaCha20-\n"
+    "Poly1305) unless --legacy asks for the old one; --kdf-passes (1 to 64, default 3) and\n"
+    "--kdf-memory (8192 to 4194304 KiB, default 262144) set the strong key's cost.\n"
     "Pass phrases are read from the file F (its whole content less one trailing line feed;\n"
     "\"-\" is standard input) or asked on the terminal. The new pass phrase of convert is, by\n"
     "default, the one of IN. convert keeps N backup generations of OUT (4 to 9, default 4),\n"
-    "in DIR when given.\n"
+    "in DIR when given. info needs no pass phrase: it tells the file's form from its first\n"
+    "bytes (a file that is neither XML nor strong can only be legacy encrypted).\n"
     "Exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.\n";
 
 // A failure that ends the program with its status and one line on standard error.
@@ -57,10 +65,14 @@ struct Arguments {
     std::vector<std::string> files;
     std::map<std::string, std::string> options; // by name, without the leading dashes
     bool showPasswords = false;
+    bool legacy = false;
 };
 
-// The options each command takes; all but show-passwords take a value.
+// The options each command takes; all but show-passwords and legacy take a value.
 bool Accepts(const std::string& command, const std::string& option) {
+    if (command == "info") {
+        return false;
+    }
     if (option == "passphrase-file") {
         return true;
     }
@@ -68,7 +80,8 @@ bool Accepts(const std::string& command, const std::string& option) {
         return command == "list";
     }
     return command == "convert" &&
-           (option == "new-passphrase-file" || option == "generations" || option == "backup-dir");
+           (option == "new-passphrase-file" || option == "generations" || option == "backup-dir" ||
+            option == "legacy" || option == "kdf-passes" || option == "kdf-memory");
 }
 
 Arguments Parse(int argc, char** argv) {
@@ -78,7 +91,7 @@ Arguments Parse(int argc, char** argv) {
     Arguments args;
     args.command = argv[1];
     if (args.command != "cat" && args.command != "check" && args.command != "list" &&
-        args.command != "convert") {
+        args.command != "convert" && args.command != "info") {
         Fail(kUsage, "unknown command \"" + args.command + "\"");
     }
     for (int i = 2; i < argc; ++i) {
@@ -96,11 +109,11 @@ Arguments Parse(int argc, char** argv) {
         if (!Accepts(args.command, name)) {
             Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
         }
-        if (name == "show-passwords") {
+        if (name == "show-passwords" || name == "legacy") {
             if (value) {
-                Fail(kUsage, "--show-passwords takes no value");
+                Fail(kUsage, "--" + name + " takes no value");
             }
-            args.showPasswords = true;
+            (name == "legacy" ? args.legacy : args.showPasswords) = true;
             continue;
         }
         if (!value) {
@@ -166,18 +179,27 @@ Secret PassPhraseFor(const Arguments& args, const std::string& option, const std
     }
 }
 
+// Whether the file is to be read with a pass phrase: a strong envelope, whatever its name, or
+// a ".crp" file that is not plain XML. A file that cannot be read is left to the read to report.
+bool ReadsEncrypted(const std::string& name) {
+    try {
+        const FileContent content = ProbeDataFile(name);
+        return content == FileContent::Strong ||
+               (content == FileContent::Other && IsEncryptedFileName(name));
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
 // The tree of a data file, or the reason it is not one.
-std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& passPhrase) {
-    const bool encrypted = IsEncryptedFileName(name);
+std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& passPhrase,
+                                         ReadDetails* details = nullptr) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
     std::unique_ptr<TXMLDocument> tree;
     try {
-        tree = ReadDataFile(name, encrypted, passPhrase.Text(), outcome);
+        tree = ReadDataFile(name, ReadsEncrypted(name), passPhrase.Text(), outcome, details);
     } catch (const std::exception& error) {
         Fail(kFailed, error.what());
-    }
-    if (outcome == ReadOutcome::NotXmlText && encrypted) {
-        Fail(kFailed, "wrong pass phrase or not an encrypted data file");
     }
     if (outcome != ReadOutcome::Loaded) {
         Fail(kFailed, "not a data file");
@@ -186,8 +208,7 @@ std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& 
 }
 
 Secret ReadingPassPhrase(const Arguments& args, const std::string& file) {
-    return IsEncryptedFileName(file) ? PassPhraseFor(args, "passphrase-file", file, false)
-                                     : Secret();
+    return ReadsEncrypted(file) ? PassPhraseFor(args, "passphrase-file", file, false) : Secret();
 }
 
 int Cat(const Arguments& args) {
@@ -195,17 +216,7 @@ int Cat(const Arguments& args) {
     const Secret passPhrase = ReadingPassPhrase(args, name);
     TMemoryStream text;
     try {
-        auto file = std::make_unique<TFileStream>(name, FileMode::OpenRead);
-        if (IsEncryptedFileName(name)) {
-            text.Reserve(file->Size());
-            DecryptEnvelope(std::move(file), text, passPhrase.Text(), EnvelopeCipher());
-            if (!StartsAsXml(text.Memory(), std::size_t(text.Size()))) {
-                Fail(kFailed, "wrong pass phrase or not an encrypted data file");
-            }
-        } else {
-            text.SetSize(file->Size());
-            file->ReadBuffer(text.Memory(), text.Size());
-        }
+        ReadDataFileText(name, ReadsEncrypted(name), passPhrase.Text(), text);
     } catch (const std::exception& error) {
         Fail(kFailed, error.what());
     }
@@ -272,6 +283,22 @@ int List(const Arguments& args) {
     return std::cout ? kDone : kFailed;
 }
 
+// A number option within its limits; `given` says whether it was there at all.
+std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,
+                           std::uint32_t high, std::uint32_t otherwise, bool& given) {
+    const std::string text = Option(args, name);
+    if (text.empty()) {
+        return otherwise;
+    }
+    given = true;
+    std::int32_t value = 0;
+    if (!TryStrToInt(text, value) || value < std::int64_t(low) || value > std::int64_t(high)) {
+        Fail(kUsage, "--" + name + " takes a number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    }
+    return std::uint32_t(value);
+}
+
 int Convert(const Arguments& args) {
     const std::string& in = args.files[0];
     const std::string& out = args.files[1];
@@ -287,18 +314,46 @@ int Convert(const Arguments& args) {
         options.backups.useFolder = true;
         options.backups.folder = Option(args, "backup-dir");
     }
-    Secret inPass = ReadingPassPhrase(args, in);
-    const auto tree = ReadOrFail(in, inPass);
-    Secret outPass;
     options.encrypted = IsEncryptedFileName(out);
+    options.legacyEnvelope = args.legacy;
+    bool kdfGiven = false;
+    KdfSettings kdf = NewKeySettings;
+    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
+    kdf.memoryKiB =
+        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, kdfGiven);
+    if (args.legacy && !options.encrypted) {
+        Fail(kUsage, "--legacy needs an OUT whose name ends in .crp");
+    }
+    if (kdfGiven && (!options.encrypted || args.legacy)) {
+        Fail(kUsage, "--kdf-passes and --kdf-memory set the strong envelope's key: they need an "
+                     "OUT whose name ends in .crp, and no --legacy");
+    }
+    const bool inEncrypted = ReadsEncrypted(in);
+    Secret inPass = ReadingPassPhrase(args, in);
+    ReadDetails read;
+    const auto tree = ReadOrFail(in, inPass, &read);
+    Secret outPass;
     if (options.encrypted) {
-        if (!Option(args, "new-passphrase-file").empty() || !IsEncryptedFileName(in)) {
-            outPass = PassPhraseFor(args, "new-passphrase-file", out, true);
-        } else {
+        const bool samePassPhrase = Option(args, "new-passphrase-file").empty() && inEncrypted;
+        if (samePassPhrase) {
             outPass = std::move(inPass);
+        } else {
+            outPass = PassPhraseFor(args, "new-passphrase-file", out, true);
         }
         if (outPass.Text().empty()) {
             Fail(kFailed, "an empty pass phrase cannot encipher " + out);
+        }
+        if (!options.legacyEnvelope) {
+            // The same pass phrase and settings: the same key, with no time spent deriving it.
+            if (samePassPhrase && !kdfGiven && read.key != nullptr) {
+                options.key = read.key;
+            } else {
+                try {
+                    options.key = StrongKey::Draw(outPass.Text(), kdf);
+                } catch (const std::exception& error) {
+                    Fail(kFailed, error.what());
+                }
+            }
         }
     }
     options.passPhrase = outPass.Text();
@@ -334,6 +389,9 @@ int main(int argc, char** argv) {
         }
         if (args.command == "list") {
             return List(args);
+        }
+        if (args.command == "info") {
+            return ShowFileForm(args.files[0]);
         }
         return Convert(args);
     } catch (const Failure& failure) {
