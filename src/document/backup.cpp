@@ -180,17 +180,23 @@ bool TBackupRotation::Run() {
         }
         moves_.push_back(move);
     }
+    // Beside the data file, the sync after the data file's own rename takes these along; a
+    // folder of its own must have them on the disk before the old version leaves the data
+    // file's place.
+    if (place_.useFolder && !fileio::SyncFolder(folder_)) {
+        const int error = errno;
+        Undo();
+        return Fail("Cannot write folder " + Quoted(place_.folder) + ". " + std::strerror(error));
+    }
     return true;
 }
 
 void TBackupRotation::Commit() {
     committed_ = true;
     first_.clear();
+    // Left on the disk by a crash before this is on it, the oldest goes at the next save.
     if (!gone_.empty() && !fileio::Unlink(gone_) && errno != ENOENT) {
         fileio::Unlink(gone_); // once more, as after a passing error
-    }
-    if (!moves_.empty()) {
-        fileio::SyncFolder(folder_);
     }
 }
 

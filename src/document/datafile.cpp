@@ -46,14 +46,24 @@ public:
     StampingStream(TFileStream& file, TContentHash& hash, std::int64_t& hashed)
         : file_(file), hash_(hash), hashed_(hashed) {}
     std::int64_t Read(void* buffer, std::int64_t count) override {
-        const std::int64_t at = file_.Position();
-        const std::int64_t n = file_.Read(buffer, count);
-        if (at <= hashed_ && at + n > hashed_) {
-            hash_.Add(static_cast<const char*>(buffer) + (hashed_ - at),
-                      std::size_t(at + n - hashed_));
-            hashed_ = at + n;
+        // In pieces, each hashed while the copy has just brought it into the cache.
+        constexpr std::int64_t kPiece = 256 * 1024;
+        auto* out = static_cast<char*>(buffer);
+        std::int64_t at = file_.Position();
+        std::int64_t done = 0;
+        while (done < count) {
+            const std::int64_t n = file_.Read(out + done, std::min(kPiece, count - done));
+            if (n <= 0) {
+                break;
+            }
+            if (at <= hashed_ && at + n > hashed_) {
+                hash_.Add(out + done + (hashed_ - at), std::size_t(at + n - hashed_));
+                hashed_ = at + n;
+            }
+            at += n;
+            done += n;
         }
-        return n;
+        return done;
     }
     std::int64_t Write(const void*, std::int64_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {

@@ -33,10 +33,15 @@ bool SameTime(const timespec& a, const timespec& b) noexcept {
 
 } // namespace
 
-TContentHash::TContentHash() noexcept : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
+TContentHash::TContentHash() noexcept {
+    // Independent lanes, so that the multiplications of one stripe overlap.
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        lanes_[i] = kPrime1 * (i + 1) + kPrime2;
+    }
+}
 
 void TContentHash::Stripe(const unsigned char* p) noexcept {
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
         lanes_[i] = Round(lanes_[i], Word(p + 8 * i));
     }
 }
@@ -56,7 +61,7 @@ void TContentHash::Add(const void* data, std::size_t size) noexcept {
         Stripe(pending_);
         pendingSize_ = 0;
     }
-    for (; size >= 32; p += 32, size -= 32) {
+    for (; size >= sizeof pending_; p += sizeof pending_, size -= sizeof pending_) {
         Stripe(p);
     }
     std::memcpy(pending_, p, size);
@@ -64,9 +69,10 @@ void TContentHash::Add(const void* data, std::size_t size) noexcept {
 }
 
 std::uint64_t TContentHash::Value() const noexcept {
-    std::uint64_t h =
-        Rotate(lanes_[0], 1) + Rotate(lanes_[1], 7) + Rotate(lanes_[2], 12) + Rotate(lanes_[3], 18);
-    h += length_;
+    std::uint64_t h = length_;
+    for (const std::uint64_t lane : lanes_) {
+        h = Rotate(h ^ Round(0, lane), 27) * kPrime1 + kPrime3;
+    }
     std::size_t i = 0;
     for (; i + 8 <= pendingSize_; i += 8) {
         h = Rotate(h ^ Round(0, Word(pending_ + i)), 27) * kPrime1 + kPrime3;

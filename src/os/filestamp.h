@@ -20,8 +20,9 @@ public:
 private:
     void Stripe(const unsigned char* p) noexcept;
 
-    std::uint64_t lanes_[4];
-    unsigned char pending_[32];
+    static constexpr std::size_t kLanes = 8;
+    std::uint64_t lanes_[kLanes];
+    unsigned char pending_[8 * kLanes];
     std::size_t pendingSize_ = 0;
     std::uint64_t length_ = 0;
 };
