@@ -9,7 +9,7 @@ packages=(
   libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
   python3-nacl # the tests' own writer and reader of the strong envelope
-  xvfb xauth xdotool hyperfine
+  xvfb xauth xdotool hyperfine xclip dbus
   fonts-dejavu-core
 )
 

@@ -36,7 +36,7 @@ if [ ${#targets[@]} -gt 0 ]; then
     seeds=()
     [ -d "$top/fuzz/${name#fuzz_}/seeds" ] && seeds=("$top/fuzz/${name#fuzz_}/seeds")
     dict=()
-    [ -f "$top/fuzz/${name#fuzz_}/dict" ] && dict=(-dict="$top/fuzz/${name#fuzz_}/dict")
+    [ -f "$top/fuzz/${name#fuzz_}/${name#fuzz_}.dict" ] && dict=(-dict="$top/fuzz/${name#fuzz_}/${name#fuzz_}.dict")
     echo "-- $name for ${seconds}s"
     "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
       -print_final_stats=1 "${dict[@]}" "$corpus" "${seeds[@]}"

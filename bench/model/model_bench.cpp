@@ -1,10 +1,11 @@
 // The document model on the controls with the file of 100,000 records (offscreen): opening it
 // into pages next to the tree-level LoadFile of the same file, closing the window that holds
-// them, saving from those pages next to the tree-level save of the same tree, sorting a page of
-// 100,000 records by description and turning the expiry filter on. Sorting and filtering include
-// the loop running until idle, so that the views have taken the change in; opening is timed both
-// without and with it. Memory per record: the heap the pages keep, and the peak resident size of
-// the opening above what the process held before (the kernel's high-water mark, reset first).
+// them, locking and reopening them, saving from those pages next to the tree-level save of the same
+// tree, sorting a page of 100,000 records by description and turning the expiry filter on. Sorting
+// and filtering include the loop running until idle, so that the views have taken the change in;
+// opening is timed both without and with it. Memory per record: the heap the pages keep, and the
+// peak resident size of the opening above what the process held before (the kernel's high-water
+// mark, reset first).
 
 #include "base/dates.h"
 #include "base/stream.h"
@@ -301,7 +302,34 @@ void BM_FilterFloor(benchmark::State& state) {
     }
 }
 
+// A lock and its unlock, as the page manager sees them: every page out of the notebook (their
+// texts wiped and released), then the file read into new pages until the views have them.
+// Against BM_OpenFile/1, which opens the file into a fresh window.
+void BM_LockAndReopen(benchmark::State& state) {
+    const std::string& name = TheFiles().pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>();
+        if (!window->Open(name)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        state.ResumeTiming();
+        window->pages->ClearPageMenus();
+        window->pages->RemoveAllPages();
+        pmtest::RunUntilIdle();
+        if (!window->Open(name)) {
+            state.SkipWithError("the file did not open again");
+            break;
+        }
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LockAndReopen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFromPages)->Unit(benchmark::kMillisecond)->UseRealTime();

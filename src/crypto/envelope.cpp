@@ -3,6 +3,7 @@
 #include "base/stream.h"
 #include "base/wipe.h"
 #include "crypto/sha256.h"
+#include "os/protect.h"
 #include "os/random.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
@@ -50,6 +51,9 @@ private:
 
 TDCP_blowfish& EnvelopeCipher() {
     static TDCP_blowfish cipher;
+    // Its key schedule is the file's key while an envelope operation runs: never in swap.
+    static const bool locked = LockMemory(&cipher, sizeof cipher);
+    (void)locked;
     return cipher;
 }
 

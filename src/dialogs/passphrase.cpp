@@ -2,11 +2,13 @@
 
 #include "base/wipe.h"
 #include "dialogs/shared.h"
+#include "os/protect.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
 
 #include <array>
+#include <cstring>
 
 std::string PromptText;
 
@@ -18,8 +20,13 @@ constexpr ULONG kCancelled = 0;
 void Confirm(HWND dialog) {
     std::array<char, kDialogBufferSize> buffer{};
     WinQueryDlgItemText(dialog, IDC_PASSPHRASE_ENTRY, buffer.size(), buffer.data());
+    static MemoryLock promptLock;
     SecureWipe(PromptText);
-    PromptText = buffer.data();
+    promptLock.Release();
+    const std::size_t length = std::strlen(buffer.data());
+    PromptText.reserve(length);
+    promptLock.Hold(PromptText.data(), PromptText.capacity() + 1);
+    PromptText.assign(buffer.data(), length);
     SecureWipe(buffer.data(), buffer.size());
     WinDismissDlg(dialog, kConfirmed);
 }

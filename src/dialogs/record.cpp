@@ -1,11 +1,13 @@
 #include "dialogs/record.h"
 
 #include "dialogs/dropname.h"
+#include "dialogs/generator.h"
 #include "dialogs/shared.h"
 #include "document/record.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
+#include "resources/tool_ids.h"
 
 #include <string>
 
@@ -223,6 +225,9 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDC_RECORD_MINUS30:
         SetDate(dialog, g_currentDate - ThirtyDayStep);
+        break;
+    case IDC_RECORD_GENERATE:
+        GenerateIntoField(dialog, IDC_RECORD_PASSWORD);
         break;
     default:
         break;

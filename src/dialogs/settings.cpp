@@ -1,18 +1,22 @@
 #include "dialogs/settings.h"
 
 #include "dialogs/dropname.h"
+#include "dialogs/securitysettings.h"
 #include "dialogs/shared.h"
 #include "document/backup.h"
+#include "document/expirywarning.h"
 #include "document/owner.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
+#include "resources/tool_ids.h"
 
 #include <string>
 
 std::int32_t SettingsUseFlag = 0;
 std::int32_t SettingsGenerations = 0;
 char* SettingsPathBuffer = nullptr;
+std::int32_t SettingsExpiryDays = 0;
 const CvDocumentOwnerClass* SettingsSource = nullptr;
 
 namespace {
@@ -65,7 +69,12 @@ void Open(HWND dialog) {
                       MPFROMLONG(kMostGenerations), MPFROMLONG(kFewestGenerations));
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETCURRENTVALUE,
                       MPFROMLONG(static_cast<ULONG>(BackupGenerations)), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_SETLIMITS,
+                      MPFROMLONG(kMaxExpiryWarningDays), MPFROMLONG(0));
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(ExpiryWarningDays)), MPVOID);
     EnablePathField(dialog);
+    OpenSecuritySettings(dialog);
 }
 
 void Confirm(HWND dialog) {
@@ -75,7 +84,9 @@ void Confirm(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_QUERYVALUE, MPFROMP(&generations),
                       MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     SettingsGenerations = generations;
+    SettingsExpiryDays = detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
+    ConfirmSecuritySettings(dialog);
     WinDismissDlg(dialog, 1);
 }
 

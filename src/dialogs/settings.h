@@ -22,6 +22,9 @@ extern std::int32_t SettingsUseFlag;
 extern std::int32_t SettingsGenerations;
 // The backup folder, 4095 bytes and a terminating zero; allocated by InitializeDialogs.
 extern char* SettingsPathBuffer;
+// Days ahead the expiry warning looks, 0 (off) to 365; the dialog opens with
+// ExpiryWarningDays.
+extern std::int32_t SettingsExpiryDays;
 
 // The dialog procedure. The check box enables the path field at once; a file or folder
 // dropped on the field replaces its text.

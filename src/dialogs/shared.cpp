@@ -1,6 +1,8 @@
 #include "dialogs/shared.h"
 
 #include "base/wipe.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
 #include "pm/drag.h"
 #include "resources/dialog_ids.h"
 
@@ -63,6 +65,13 @@ void CopyToDialogBuffer(char* buffer, std::string_view text) {
 
 void ClearDialogBuffer(char* buffer) {
     SecureWipe(buffer, kDialogBufferSize);
+}
+
+LONG SpinButtonValue(HWND dialog, ULONG id) {
+    LONG value = 0;
+    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
+                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
+    return value;
 }
 
 MRESULT AcceptDrop() {

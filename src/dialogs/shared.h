@@ -24,6 +24,9 @@ void CopyToDialogBuffer(char* buffer, std::string_view text);
 // Empties a buffer, wiping what it held.
 void ClearDialogBuffer(char* buffer);
 
+// A spin button's value (SPBM_QUERYVALUE, taking the typed text when it is valid).
+LONG SpinButtonValue(HWND dialog, ULONG id);
+
 // Icons a dialog loaded for its icon box, kept until the dialog ends.
 void KeepPointer(HPOINTER pointer); // from WinLoadPointer
 void KeepFileIcon(HPOINTER icon);   // from WinLoadFileIcon, shared

@@ -2,6 +2,7 @@
 
 #include "base/wipe.h"
 #include "document/columns.h"
+#include "document/findfilter.h"
 #include "document/xmldoc.h"
 #include "pm/win.h"
 
@@ -479,8 +480,21 @@ void ContainerClass::ToggleExpiryFilter() {
     expiryFilter_ = expiryFilter_ != 0 ? 0 : 1;
     LONG colour = expiryFilter_ != 0 ? 0xFFAAFF : -17;
     WinSetPresParam(container_, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
+    if (find_ != nullptr) {
+        ApplyFilter();
+        return;
+    }
     WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(ExpiryFilter)),
                MPFROMP(&expiryFilter_));
+}
+
+ULONG ContainerClass::ApplyFilter() {
+    FindFilterState state;
+    state.expiryFilter = expiryFilter_;
+    state.find = find_;
+    WinSendMsg(container_, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(FindFilter)),
+               MPFROMP(&state));
+    return state.shown;
 }
 
 void ContainerClass::TakeSnapshot() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CvXMLDocClass;
+class FoldedFinder;
 
 class ContainerClass {
 public:
@@ -77,6 +78,13 @@ public:
     // while on, -17 when off) and applies ExpiryFilter.
     void ToggleExpiryFilter();
 
+    // Find's narrowing, applied with the expiry filter (a record shows when both allow it) by
+    // ApplyFilter and ToggleExpiryFilter; null for none. The finder must outlive its use.
+    void SetFind(const FoldedFinder* find) { find_ = find; }
+    const FoldedFinder* Find() const { return find_; }
+    // CM_FILTER with the expiry filter and the find; returns how many records show.
+    ULONG ApplyFilter();
+
     // The records in item order, for the save's tree building.
     void TakeSnapshot();
     std::size_t SnapshotLength() const { return snapshot_.size(); }
@@ -101,4 +109,5 @@ private:
     bool hasColumns_ = false;
     HWND container_;
     std::vector<ContainerRecord*> snapshot_;
+    const FoldedFinder* find_ = nullptr;
 };

@@ -133,6 +133,12 @@ void CvPageManegerClass::DeletePage() {
     RebuildPageMenus();
 }
 
+void CvPageManegerClass::RemoveAllPages() {
+    while (!pages_.empty()) {
+        RemovePage(pages_.size() - 1);
+    }
+}
+
 ContainerClass* CvPageManegerClass::ShownPage() const {
     const ULONG pageId = LONGFROMMR(
         WinSendMsg(notebook_, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, BKA_MAJOR)));
@@ -204,6 +210,9 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();
+    if (fileOpened_ != nullptr) {
+        fileOpened_();
+    }
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
     ContainerClass* AddPage(const CellDef* pageLayout);
     // Deletes the shown page; the only page is replaced by a new blank one.
     void DeletePage();
+    // Takes every page out of the notebook, their records' texts wiped and released, and
+    // leaves none: the caller opens a file or adds a page before the pages are used again.
+    void RemoveAllPages();
     // The page on top of the notebook, or null.
     ContainerClass* ShownPage() const;
     // The page with that notebook page id, or null.
@@ -89,6 +92,9 @@ public:
     // As OpenFile, read as a plain file whatever the document's form; the document's display
     // mode and protection stay.
     bool ImportFile(const std::string& name, const CellDef* pageLayout);
+    // Called at the end of every OpenFile that read its file (ImportFile's too), once the
+    // pages are loaded; the shell warns of expiring records from there.
+    void SetFileOpenedHandler(void (*handler)()) { fileOpened_ = handler; }
 
     // CvDocumentOwnerClass: the document's SaveFile asks for these.
     void BuildTree(CvXMLDocClass& document) override;
@@ -155,4 +161,5 @@ private:
     ContainerClass* current_ = nullptr;
     RecentFiles recent_;
     HAB hab_ = NULLHANDLE;
+    void (*fileOpened_)() = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "os/files.h"
 #include "pm/dialogs.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kErrorTitle[] = "Error Message";
@@ -40,7 +42,11 @@ CvXMLDocClass::~CvXMLDocClass() {
 
 void CvXMLDocClass::SetPassPhrase(std::string_view passPhrase) {
     SecureWipe(passPhrase_);
-    passPhrase_ = passPhrase;
+    passPhraseLock_.Release();
+    // Locked before the text arrives; assigning within the capacity keeps the buffer.
+    passPhrase_.reserve(passPhrase.size());
+    passPhraseLock_.Hold(passPhrase_.data(), passPhrase_.capacity() + 1);
+    passPhrase_.assign(passPhrase);
     key_.reset();
 }
 
@@ -54,8 +60,7 @@ CvXMLDocClass::Protection CvXMLDocClass::CurrentProtection() const {
 
 void CvXMLDocClass::RestoreProtection(const Protection& protection) {
     encrypted_ = protection.encrypted;
-    SecureWipe(passPhrase_);
-    passPhrase_ = protection.passPhrase;
+    SetPassPhrase(protection.passPhrase);
     legacyEnvelope_ = protection.legacyEnvelope;
     upgradeAsked_ = protection.upgradeAsked;
     key_ = protection.key;
@@ -117,7 +122,7 @@ void CvXMLDocClass::WriteLockState(std::int32_t mode) {
 }
 
 bool CvXMLDocClass::LoadFile(const std::string& name, bool encrypted,
-                            const std::string& passPhrase) {
+                             const std::string& passPhrase) {
     ReadOutcome outcome = ReadOutcome::NotXmlText;
     ReadDetails details;
     std::unique_ptr<TXMLDocument> tree;
@@ -225,11 +230,17 @@ bool CvXMLDocClass::SaveFile() {
     };
     if (const auto known = stamps_.find(fileName_); known != stamps_.end()) {
         options.expected = &known->second;
-        options.confirmOverwrite = [this] { return ConfirmOverwriteOfChange(fileName_); };
+        options.confirmOverwrite = [this] {
+            return !unattended_ && ConfirmOverwriteOfChange(fileName_);
+        };
     }
     const SaveResult result = SaveDataFile(tree_.get(), fileName_, options);
     SecureWipe(options.passPhrase);
     if (result.status == SaveStatus::Declined) {
+        return false;
+    }
+    if (!result.Saved() && unattended_) {
+        std::fprintf(stderr, "corvane: %s\n", result.error.c_str());
         return false;
     }
     if (!result.Saved()) {
@@ -239,7 +250,9 @@ bool CvXMLDocClass::SaveFile() {
     if (result.status == SaveStatus::Saved) {
         stamps_[fileName_] = result.stamp;
     }
-    if (!result.warning.empty()) {
+    if (!result.warning.empty() && unattended_) {
+        std::fprintf(stderr, "corvane: %s\n", result.warning.c_str());
+    } else if (!result.warning.empty()) {
         ShowBox(result.warning.c_str(), kWarningTitle, MB_OK | MB_WARNING);
     }
     return true;

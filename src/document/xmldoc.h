@@ -8,6 +8,7 @@
 #include "document/owner.h"
 #include "document/schema.h"
 #include "os/filestamp.h"
+#include "os/protect.h"
 #include "xml/dom.h"
 
 #include <cstdint>
@@ -102,6 +103,10 @@ public:
     // read from a legacy file asks once (message 5000) whether to upgrade it; a plain document
     // is never written under a ".crp" name (message 5005).
     bool SaveFile();
+    // While on, a save asks nothing (no one is there to answer: an automatic lock's save): a
+    // file another program changed is not overwritten, and what went wrong goes to standard
+    // error instead of a message box.
+    void SetUnattended(bool on) { unattended_ = on; }
     // Asks before replacing an existing file (message 1502); true when the file was saved.
     // Frees the tree after saving.
     bool SaveWithConfirm();
@@ -117,6 +122,7 @@ private:
     bool legacyEnvelope_ = false;
     bool upgradeAsked_ = false;
     std::shared_ptr<const StrongKey> key_;
+    MemoryLock passPhraseLock_; // the pass phrase's buffer, never in swap
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
     std::int32_t columnCount_ = kFieldCount;
@@ -124,4 +130,5 @@ private:
     bool modified_ = false;
     // What each file this document read or wrote was at that moment, by its name.
     std::map<std::string, FileStamp> stamps_;
+    bool unattended_ = false;
 };

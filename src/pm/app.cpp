@@ -94,7 +94,34 @@ QEvent::Type FlushType() {
     return type;
 }
 
+// Whether the event is the user's own keyboard or mouse input.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class Pump : public QObject {
+public:
+    // Sees every event before its receiver does: the time of the user's last input.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (IsUserInput(e->type()) && g.clock.isValid()) {
+            g.lastInput = static_cast<ULONG>(g.clock.elapsed());
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
 protected:
     bool event(QEvent* e) override {
         if (e->type() == WakeType()) {
@@ -364,7 +391,9 @@ HAB WinInitialize(ULONG) {
     }
     QApplication::setQuitOnLastWindowClosed(false);
     g.clock.start();
+    g.lastInput = 0;
     g.pump = new Pump;
+    QCoreApplication::instance()->installEventFilter(g.pump);
     g.hab = g_anchors.Add(std::make_unique<Anchor>());
     RegisterFrameClass();
     RegisterStaticClass();
@@ -388,6 +417,7 @@ BOOL WinTerminate(HAB hab) {
     }
     DestroyAllWindows();
     ReleaseDrags();
+    EndSessionLockWatch();
     ReleaseClipboard();
     ReleaseAccelTables();
     ReleaseGraphics();
@@ -510,6 +540,23 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     return w->proc(hwnd, msg, mp1, mp2);
+}
+
+// --- the user's presence ---------------------------------------------------------------
+
+ULONG WinGetCurrentTime(HAB hab) {
+    if (hab == NULLHANDLE || hab != g.hab || !g.clock.isValid()) {
+        return 0;
+    }
+    return static_cast<ULONG>(g.clock.elapsed());
+}
+
+ULONG WinQueryInputTime(HAB hab) {
+    return hab != NULLHANDLE && hab == g.hab ? g.lastInput : 0;
+}
+
+ULONG WinQueryModalLoops(HAB hab) {
+    return hab != NULLHANDLE && hab == g.hab ? static_cast<ULONG>(g.modalDepth) : 0;
 }
 
 // --- timers -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "pm/detail/control.h"
 #include "pm/detail/paint.h"
 #include "pm/detail/parts.h"
+#include "pm/detail/secret.h"
 #include "pm/detail/text.h"
 
 #include <QApplication>
@@ -142,6 +143,10 @@ QVariant Model::data(const QModelIndex& index, int role) const {
     const FIELDINFO* f = c_.fields[column];
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(AlignmentOf(f->flData));
+    }
+    if ((role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole) &&
+        (f->flData & CFA_SECRET) != 0) {
+        return QString::fromLatin1(SecretCellText());
     }
     switch (f->flData & CFA_TYPEMASK) {
     case CFA_STRING:
@@ -1039,6 +1044,11 @@ bool BeginEdit(Cnr& c, RECORDCORE* r, FIELDINFO* f) {
                                      HWND_TOP, CID_MLE, nullptr, nullptr);
     if (mle == NULLHANDLE) {
         return false;
+    }
+    if (f != nullptr && (f->flData & CFA_SECRET) != 0) {
+        if (const Window* editor = FindWindow(mle)) {
+            MarkSecret(editor->widget);
+        }
     }
     ++c.editStarts;
     c.edit = Edit{mle, r, f, slot, pane, nullptr, false};

@@ -124,6 +124,9 @@ constexpr ULONG CFA_HORZSEPARATOR = 0x00040000; // a line under the column's tit
 constexpr ULONG CFA_OWNER = 0x00080000;
 constexpr ULONG CFA_FIREADONLY = 0x00100000;      // the data is not edited in place
 constexpr ULONG CFA_FITITLEREADONLY = 0x00200000; // the title is not edited (none is)
+// The column's texts are secrets (passwords): assistive technology never reads them, and their
+// in-place editor is a secret field.
+constexpr ULONG CFA_SECRET = 0x00400000;
 
 struct MINIRECORDCORE {
     ULONG cb; // the container's part: sizeof(MINIRECORDCORE)

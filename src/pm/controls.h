@@ -81,6 +81,9 @@ constexpr ULONG ES_READONLY = 0x0020;
 constexpr ULONG ES_COMMAND = 0x0040;
 constexpr ULONG ES_UNREADABLE = 0x0080; // typed characters are not shown
 constexpr ULONG ES_AUTOSIZE = 0x0200;
+// Holds a secret, shown or not: assistive technology gets a password field without its text.
+// Unreadable fields are secret too.
+constexpr ULONG ES_SECRET = 0x0400;
 
 // Until EM_SETTEXTLIMIT, at most this many characters can be typed; a longer text set by
 // WinSetWindowText raises the limit to fit rather than being cut.

@@ -74,6 +74,8 @@ constexpr ULONG MB_YESNOCANCEL = 0x0005;
 constexpr ULONG MB_CANCEL = 0x0006;
 constexpr ULONG MB_ENTER = 0x0007;
 constexpr ULONG MB_ENTERCANCEL = 0x0008;
+// Yes or Cancel, for a question whose No would lose something.
+constexpr ULONG MB_YESCANCEL = 0x0009;
 constexpr ULONG MB_BUTTONMASK = 0x000F;
 constexpr ULONG MB_NOICON = 0x0000;
 constexpr ULONG MB_ICONQUESTION = 0x0010;

@@ -2,6 +2,7 @@
 
 #include "base/wipe.h"
 #include "pm/detail/control.h"
+#include "pm/detail/secret.h"
 #include "pm/detail/text.h"
 
 #include <QLineEdit>
@@ -119,6 +120,9 @@ WindowLink* MakeEntryField(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     e->setReadOnly((style & ES_READONLY) != 0);
     if ((style & ES_UNREADABLE) != 0) {
         e->setEchoMode(QLineEdit::Password);
+    }
+    if ((style & (ES_UNREADABLE | ES_SECRET)) != 0) {
+        MarkSecret(e);
     }
     e->setAlignment((style & ES_CENTER) != 0  ? Qt::AlignHCenter | Qt::AlignVCenter
                     : (style & ES_RIGHT) != 0 ? Qt::AlignRight | Qt::AlignVCenter

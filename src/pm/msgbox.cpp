@@ -40,6 +40,8 @@ std::vector<ButtonKind> ButtonsOf(ULONG style) {
         return {{QMessageBox::Yes, MBID_YES},
                 {QMessageBox::No, MBID_NO},
                 {QMessageBox::Cancel, MBID_CANCEL}};
+    case MB_YESCANCEL:
+        return {{QMessageBox::Yes, MBID_YES}, {QMessageBox::Cancel, MBID_CANCEL}};
     case MB_CANCEL:
         return {{QMessageBox::Cancel, MBID_CANCEL}};
     case MB_ENTER:

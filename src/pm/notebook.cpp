@@ -11,6 +11,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     }
 
     HWND self = NULLHANDLE;
+    HWND footer = NULLHANDLE; // BKM_SETFOOTERWINDOW's
     QTabBar* tabs;
     std::vector<Page> pages;
     ULONG nextId = 1;
@@ -153,8 +155,18 @@ void Layout(BookBase& b) {
         b.statusRect = QRect(contents.left(), contents.bottom() - h + 1, contents.width(), h);
         contents.setBottom(contents.bottom() - h);
     }
-    b.pageRect = contents;
     const LONG height = b.height();
+    if (FindWindow(b.footer) != nullptr) {
+        SWP own{};
+        WinQueryWindowPos(b.footer, &own);
+        const int h = std::clamp(static_cast<int>(own.cy), 0, std::max(contents.height(), 0));
+        const RECTL r = FromQtRect(
+            height, QRect(contents.left(), contents.bottom() - h + 1, contents.width(), h));
+        contents.setBottom(contents.bottom() - h);
+        WinSetWindowPos(b.footer, HWND_TOP, r.xLeft, r.yBottom, r.xRight - r.xLeft,
+                        r.yTop - r.yBottom, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    }
+    b.pageRect = contents;
     for (const Page& page : b.pages) {
         if (page.window == NULLHANDLE || FindWindow(page.window) == nullptr) {
             continue;
@@ -415,6 +427,21 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(page->data);
     case BKM_QUERYPAGESTYLE:
         return MRFROMSHORT(page->attributes);
+    case BKM_SETFOOTERWINDOW: {
+        const HWND window = HWNDFROMMP(mp1);
+        if (window != NULLHANDLE && FindWindow(window) == nullptr) {
+            return MRFROMLONG(FALSE);
+        }
+        if (b->footer != window && FindWindow(b->footer) != nullptr) {
+            WinShowWindow(b->footer, FALSE);
+        }
+        b->footer = window;
+        if (window != NULLHANDLE && WinQueryWindow(window, QW_PARENT) != hwnd) {
+            WinSetParent(window, hwnd, FALSE);
+        }
+        Layout(*b);
+        return MRFROMLONG(TRUE);
+    }
     case WM_SIZE:
         Layout(*b);
         return nullptr;

@@ -72,6 +72,10 @@ constexpr ULONG BKM_QUERYSTATUSLINETEXT = 0x068A; // mp1 page id, mp2 BOOKTEXT*;
 constexpr ULONG BKM_SETPAGEDATA = 0x068B;         // mp1 page id, mp2 the application's value
 constexpr ULONG BKM_QUERYPAGEDATA = 0x068C;
 constexpr ULONG BKM_QUERYPAGESTYLE = 0x068D; // the page's BKA_ attributes
+// A window of the application's shown under every page, above the status line, at its own
+// height (a find bar), or none: mp1 the window (made a child of the notebook), NULLHANDLE to
+// hide the one shown. Not a message of the original notebook.
+constexpr ULONG BKM_SETFOOTERWINDOW = 0x0690;
 
 struct BOOKTEXT {
     PSZ pString; // receives at most textLen - 1 bytes and a zero

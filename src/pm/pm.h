@@ -13,5 +13,6 @@
 #include "pm/messages.h"
 #include "pm/notebook.h"
 #include "pm/resources.h"
+#include "pm/session.h"
 #include "pm/types.h"
 #include "pm/win.h"

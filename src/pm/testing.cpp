@@ -645,6 +645,10 @@ std::string ClipboardText() {
     return FromQt(QGuiApplication::clipboard()->text());
 }
 
+void CopyElsewhere(const std::string& text) {
+    QGuiApplication::clipboard()->setText(ToQt(text));
+}
+
 void UseCharset(const char* charset) {
     SetCharsetOverride(charset != nullptr && *charset != '\0' ? charset : nullptr);
 }

@@ -137,6 +137,8 @@ bool GrabScreenPng(const RECTL& area, const std::string& path);
 std::string ArtifactPath(const std::string& name);
 // The desktop clipboard's text, in the process code page.
 std::string ClipboardText();
+// Another application copies the text (in the process code page) to the desktop clipboard.
+void CopyElsewhere(const std::string& text);
 // Converts text crossing into Qt with this character set instead of the locale's ("" for
 // the locale's again); for tests of the conversion.
 void UseCharset(const char* charset);

@@ -181,6 +181,17 @@ HWND WinQueryCapture(HWND hwndDesktop);
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 
+// --- the user's presence ---------------------------------------------------------------
+
+// The message clock now, in milliseconds (the time QMSG::time carries).
+ULONG WinGetCurrentTime(HAB hab);
+// The message clock at the user's last keyboard or mouse input to any window of the
+// application (0 when there was none yet).
+ULONG WinQueryInputTime(HAB hab);
+// How many modal loops run now: dialogs, message boxes, the file dialog, popup menus and
+// rectangle tracking.
+ULONG WinQueryModalLoops(HAB hab);
+
 // --- pointers ---------------------------------------------------------------------------
 
 constexpr LONG SPTR_ARROW = 1;

@@ -3,6 +3,7 @@
 #include "pm/resources.h"
 #include "resources/dialog_ids.h"
 #include "resources/parts.h"
+#include "resources/tool_ids.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr ULONG kIcon = SS_ICON | WS_VISIBLE;
 constexpr ULONG kDateSpin =
     SPBS_NUMERICONLY | SPBS_JUSTRIGHT | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE;
 constexpr ULONG kBitmapButton = BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP | WS_VISIBLE;
+constexpr ULONG kNumberSpin =
+    SPBS_NUMERICONLY | SPBS_JUSTRIGHT | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE;
 
 constexpr DialogItem kPageItems[] = {
     {0, WC_STATIC, "~Page Name", kLabel | DT_MNEMONIC, 4, 182, 60, 10},
@@ -44,7 +47,8 @@ constexpr DialogItem kRecordItems[] = {
     {0, WC_STATIC, "User", kLabel, 10, 160, 50, 9},
     {IDC_RECORD_USER, WC_ENTRYFIELD, "", kEntry, 64, 160, 172, 9},
     {0, WC_STATIC, "Password", kLabel, 10, 140, 50, 9},
-    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry, 64, 140, 172, 9},
+    {IDC_RECORD_PASSWORD, WC_ENTRYFIELD, "", kEntry | ES_SECRET, 64, 140, 124, 9},
+    {IDC_RECORD_GENERATE, WC_BUTTON, "~Generate...", kPush, 192, 138, 44, 13},
     {0, WC_STATIC, "Serial Number", kLabel, 10, 120, 50, 9},
     {IDC_RECORD_SERIAL, WC_ENTRYFIELD, "", kEntry, 64, 120, 172, 9},
     {0, WC_STATIC, "URL", kLabel, 10, 100, 50, 9},
@@ -92,6 +96,18 @@ constexpr DialogItem kSettingsItems[] = {
      24},
     {DID_OK, WC_BUTTON, "OK", kPush, 10, 10, 40, 11},
     {DID_CANCEL, WC_BUTTON, "cancel", kPush, 61, 10, 40, 11},
+    {IDC_SETTINGS_EXPIRYDAYS, WC_SPINBUTTON, "",
+     SPBS_NUMERICONLY | SPBS_MASTER | WS_TABSTOP | WS_VISIBLE, 20, 101, 77, 10},
+    {IDC_SETTINGS_EXPIRYGROUP, WC_STATIC, "Warn of expiring records (days ahead, 0 = off)", kGroup,
+     9, 97, 185, 24},
+    // Above the other options: how long secrets stay on the clipboard and on the screen.
+    {IDC_SETTINGS_SECURITYGROUP, WC_STATIC, "Security (0: never)", kGroup, 9, 124, 185, 50},
+    {0, WC_STATIC, "Clear clipboard after seconds", kLabel, 16, 153, 110, 9},
+    {IDC_SETTINGS_CLIPBOARDSECONDS, WC_SPINBUTTON, "", kNumberSpin, 136, 153, 50, 10},
+    {0, WC_STATIC, "Lock after idle minutes", kLabel, 16, 141, 110, 9},
+    {IDC_SETTINGS_LOCKMINUTES, WC_SPINBUTTON, "", kNumberSpin, 136, 141, 50, 10},
+    {IDC_SETTINGS_LOCKWITHSCREEN, WC_BUTTON, "Lock when the screen locks",
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 16, 128, 150, 10},
 };
 constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             "Corvane Mini Properties",
@@ -100,7 +116,7 @@ constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
                                             28,
                                             28,
                                             205,
-                                            98,
+                                            178,
                                             kSettingsItems};
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pm/menu.h"
 #include "pm/resources.h"
 #include "resources/parts.h"
+#include "resources/tool_ids.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr MenuItemTemplate kPage[] = {
     {261, "~Configure page"},
     {0, nullptr, MIS_SEPARATOR},
     {283, "~Sort", MIS_TEXT, 0, &kSortMenu},
+    {0, nullptr, MIS_SEPARATOR},
+    {CMD_FIND, "~Find"},
 };
 constexpr MenuTemplate kPageMenu{kPage};
 
@@ -73,6 +76,9 @@ constexpr MenuTemplate kUseDescriptionMenu{kUseDescription};
 constexpr MenuItemTemplate kOption[] = {
     {221, "Se~ttings"},
     {223, "Use page description in menus", MIS_TEXT, 0, &kUseDescriptionMenu},
+    {CMD_CHECK_PASSWORDS, "~Check passwords"},
+    {0, nullptr, MIS_SEPARATOR},
+    {5100, "~Lock (ctrl-l)"},
 };
 constexpr MenuTemplate kOptionMenu{kOption};
 

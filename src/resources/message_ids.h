@@ -17,3 +17,7 @@ constexpr ULONG IDMSG_XML_NOT_DATA_FILE = 5002;
 constexpr ULONG IDMSG_IMPORT_ENCIPHERED = 5003;
 constexpr ULONG IDMSG_OFFER_LEGACY_READ = 5004;
 constexpr ULONG IDMSG_NO_PLAIN_UNDER_CRP = 5005;
+
+// Locking.
+constexpr ULONG IDMSG_SAVE_BEFORE_LOCK = 5140; // "Save changes before locking?"
+constexpr ULONG IDMSG_CANNOT_LOCK = 5141;      // a plain document cannot be locked

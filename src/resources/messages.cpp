@@ -27,4 +27,8 @@ void RegisterMessageResources() {
                             "The document has no pass phrase, and a file whose name ends in .crp "
                             "is always encrypted: nothing was saved. Choose a pass phrase with "
                             "Save as.");
+    RegisterMessageResource(IDMSG_SAVE_BEFORE_LOCK, "Save changes before locking?");
+    RegisterMessageResource(IDMSG_CANNOT_LOCK,
+                            "Only an encrypted document can be locked: save it under a .crp name "
+                            "first.");
 }

@@ -8,3 +8,5 @@ void RegisterMenuBarResources();
 void RegisterAcceleratorResources();
 void RegisterContextMenuResources();
 void RegisterDialogResources();
+// Find, the generator, the password check (tooldialogs.cpp).
+void RegisterToolResources();

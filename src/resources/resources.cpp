@@ -10,4 +10,5 @@ void RegisterApplicationResources() {
     RegisterAcceleratorResources();
     RegisterContextMenuResources();
     RegisterDialogResources();
+    RegisterToolResources();
 }

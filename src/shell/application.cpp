@@ -6,15 +6,20 @@
 #include "dialogs/startup.h"
 #include "document/backup.h"
 #include "document/columns.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "os/protect.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/guard.h"
+#include "shell/find.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/openflow.h"
@@ -123,6 +128,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
+    StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
         OpenDataFile(app.commandLineFile);
     }
@@ -132,6 +138,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
+    StartGuard();
     return true;
 }
 
@@ -143,7 +150,9 @@ void RunMessageLoop() {
 }
 
 void ShutdownApplication() {
+    ReleaseFind();
     if (g_app.frame != NULLHANDLE) {
+        EndGuard();
         WinDestroyWindow(g_app.frame);
         g_app.frame = NULLHANDLE;
     }
@@ -157,6 +166,7 @@ void ShutdownApplication() {
 }
 
 int CorvaneMain(int argc, char** argv) {
+    ProtectProcess();
     InitializeProcess();
     InitializeModules();
     std::vector<std::string> arguments(argv, argv + argc);
@@ -183,6 +193,8 @@ SettingsValues CurrentSettings(LONG x, LONG y, LONG width, LONG height) {
     values.useBackupPath = pm.UseBackupFolder();
     values.usePageDescription = pm.UsePageDescriptionInMenus();
     values.backupPath = pm.BackupFolder();
+    values.guard = CurrentGuardOptions();
+    values.expiryWarningDays = ExpiryWarningDays;
     return values;
 }
 
@@ -201,6 +213,8 @@ void ReadSettings() {
     pm.SetUseBackupFolder(values.useBackupPath);
     pm.SetUsePageDescriptionInMenus(values.usePageDescription);
     pm.SetBackupFolder(values.backupPath);
+    ApplyGuardOptions(values.guard);
+    ExpiryWarningDays = values.expiryWarningDays;
 }
 
 void WriteSettings() {

@@ -3,9 +3,11 @@
 #include "controls/menus.h"
 #include "dialogs/page.h"
 #include "dialogs/record.h"
+#include "dialogs/securitysettings.h"
 #include "dialogs/settings.h"
 #include "document/backup.h"
 #include "document/container.h"
+#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
@@ -13,7 +15,10 @@
 #include "pm/pm.h"
 #include "resources/dialog_ids.h"
 #include "shell/application.h"
+#include "shell/checks.h"
 #include "shell/fileflow.h"
+#include "shell/guard.h"
+#include "shell/find.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 
@@ -30,13 +35,39 @@ ContainerRecord* Selected(ContainerClass* page) {
     return page != nullptr ? page->SelectedRecord() : nullptr;
 }
 
+// The settings dialog's security group shows the options in force and changes them on OK.
+void OfferGuardOptions() {
+    const GuardOptions& options = CurrentGuardOptions();
+    SettingsClipboardSeconds = options.clipboardSeconds;
+    SettingsLockMinutes = options.lockMinutes;
+    SettingsLockWithScreen = options.lockWithScreen ? 1 : 0;
+}
+
+void TakeGuardOptions() {
+    GuardOptions options;
+    options.clipboardSeconds = SettingsClipboardSeconds;
+    options.lockMinutes = SettingsLockMinutes;
+    options.lockWithScreen = SettingsLockWithScreen != 0;
+    ApplyGuardOptions(options);
+}
+
+// A field of the selected record to the clipboard, for a while.
+void CopyField(std::int32_t field) {
+    if (PageManager().CopySelectedField(field)) {
+        FieldCopied(field);
+    }
+}
+
 void RunSettingsDialog() {
     CvPageManegerClass& pm = PageManager();
+    OfferGuardOptions();
     if (WinDlgBox(HWND_DESKTOP, MainFrame(), SettingsDialog, NULLHANDLE, IDD_SETTINGS, nullptr) ==
         DID_OK) {
         BackupGenerations = SettingsGenerations;
         pm.SetUseBackupFolder(SettingsUseFlag != 0);
         pm.SetBackupFolder(SettingsPathBuffer);
+        TakeGuardOptions();
+        ExpiryWarningDays = SettingsExpiryDays;
     }
 }
 
@@ -182,12 +213,23 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         CloseApplication(hwnd);
         return nullptr;
+    case WM_TIMER:
+        if (HandleToolTimer(SHORT1FROMMP(mp1))) {
+            return nullptr;
+        }
+        return CellCallPrevious(hwnd, msg, mp1, mp2);
     default:
         return CellCallPrevious(hwnd, msg, mp1, mp2);
     }
 }
 
 void HandleCommand(USHORT id) {
+    if (IsLocked() && !AllowedWhileLocked(id)) {
+        return;
+    }
+    if (HandleToolCommand(id)) {
+        return;
+    }
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     if (id >= 3000 && id <= 3099) {
@@ -264,6 +306,7 @@ void HandleCommand(USHORT id) {
     case 262:
         if (ContainerClass* page = pm.ShownPage()) {
             page->ToggleExpiryFilter();
+            RefreshFind(); // the page's count
         }
         break;
     case 263:
@@ -279,19 +322,22 @@ void HandleCommand(USHORT id) {
         DeleteRecord();
         break;
     case 437:
-        pm.CopySelectedField(FieldPassword);
+        CopyField(FieldPassword);
         break;
     case 438:
-        pm.CopySelectedField(FieldUser);
+        CopyField(FieldUser);
         break;
     case 439:
-        pm.CopySelectedField(FieldSerialNumber);
+        CopyField(FieldSerialNumber);
         break;
     case 440:
-        pm.CopySelectedField(FieldMemo);
+        CopyField(FieldMemo);
         break;
     case 441:
-        pm.CopySelectedField(FieldURL);
+        CopyField(FieldURL);
+        break;
+    case 5100:
+        LockCommand();
         break;
     default:
         break;

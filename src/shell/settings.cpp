@@ -14,11 +14,32 @@ constexpr const char* kFileName = "cvcfg.ini";
 constexpr const char* kWindow = "window";
 constexpr const char* kBackup = "Backup";
 constexpr const char* kRecentUse = "RecentUse";
+constexpr const char* kReminders = "Reminders";
+constexpr std::int32_t kMaxWarningDays = 365;
 constexpr std::int32_t kMinGenerations = 4;
 constexpr std::int32_t kMaxGenerations = 9;
 
 std::string RecentKey(int n) {
     return "RecentFile" + IntToStr(n);
+}
+
+constexpr const char* kSecurity = "Security";
+constexpr std::int32_t kMostClipboardSeconds = 3600;
+constexpr std::int32_t kMostLockMinutes = 1440;
+
+void ReadSecuritySection(const TTextIniFile& ini, GuardOptions& guard) {
+    guard.clipboardSeconds =
+        std::clamp(ini.ReadNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds), 0,
+                   kMostClipboardSeconds);
+    guard.lockMinutes = std::clamp(ini.ReadNumber(kSecurity, "LockMinutes", guard.lockMinutes), 0,
+                                   kMostLockMinutes);
+    guard.lockWithScreen = ini.ReadFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
+}
+
+void WriteSecuritySection(TTextIniFile& ini, const GuardOptions& guard) {
+    ini.WriteNumber(kSecurity, "ClipboardSeconds", guard.clipboardSeconds);
+    ini.WriteNumber(kSecurity, "LockMinutes", guard.lockMinutes);
+    ini.WriteFlag(kSecurity, "LockWithScreen", guard.lockWithScreen);
 }
 
 } // namespace
@@ -60,12 +81,16 @@ void ReadSettingsFile(const std::string& fileName, SettingsValues& values, Recen
     values.useBackupPath = ini.ReadFlag(kBackup, "isUsePath", values.useBackupPath);
     values.usePageDescription = ini.ReadFlag(kBackup, "isUseStatus", values.usePageDescription);
     values.backupPath = ini.ReadText(kBackup, "path", "");
+    values.expiryWarningDays =
+        std::clamp(ini.ReadNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays), 0,
+                   kMaxWarningDays);
     for (int n = 1; n <= RecentFiles::kCapacity; ++n) {
         const std::string name = ini.ReadText(kRecentUse, RecentKey(n), "");
         if (!name.empty()) {
             recent.AppendRecentFile(name);
         }
     }
+    ReadSecuritySection(ini, values.guard);
 }
 
 bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values,
@@ -81,9 +106,11 @@ bool WriteSettingsFile(const std::string& fileName, const SettingsValues& values
     ini.WriteFlag(kBackup, "isUsePath", values.useBackupPath);
     ini.WriteFlag(kBackup, "isUseStatus", values.usePageDescription);
     ini.WriteText(kBackup, "path", values.backupPath);
+    ini.WriteNumber(kReminders, "ExpiryWarningDays", values.expiryWarningDays);
     recent.PushRecentFile(documentName);
     for (int n = 1; n <= recent.Count(); ++n) {
         ini.WriteText(kRecentUse, RecentKey(n), recent.Entry(n));
     }
+    WriteSecuritySection(ini, values.guard);
     return ini.Save();
 }

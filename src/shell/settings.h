@@ -4,6 +4,7 @@
 // option and the recent-files list, read once at start and written once at exit.
 
 #include "os/types.h"
+#include "shell/guard.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,10 @@ struct SettingsValues {
     bool useBackupPath = false;
     bool usePageDescription = false;
     std::string backupPath;
+    // Section "Security".
+    GuardOptions guard;
+    // Days ahead that the expiry warning looks (0: off).
+    std::int32_t expiryWarningDays = 7;
 };
 
 // "cvcfg.ini" beside the running program when this user may write there (a portable copy,

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -688,6 +689,159 @@ TEST_F(Cli, ConvertWarnsWhenNoBackupCanBeMadeAndStillSaves) {
     }();
     EXPECT_EQ(pipe.status, 1) << "refused at once, never opened for writing";
     EXPECT_EQ(pipe.err, "Cannot save to \"pipe.xml\": it is a named pipe, not a regular file.\n");
+}
+
+TEST_F(Cli, FindShowsTheMatchingRecordsLikeListInAnyLetterCase) {
+    WriteBytes(Path("a.xml"),
+               "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
+               "  <Page name=\"Web\" info=\"\">\n"
+               "    <Item description=\"ÄRZTE Kammer\" user=\"bob\" password=\"aerzte\"/>\n"
+               "    <Item description=\"Forum\" memo=\"Für Ärzte\" password=\"x\"/>\n"
+               "    <Item description=\"Shop\" password=\"ärzte\"/>\n"
+               "  </Page>\n"
+               "  <Page name=\"Bank\" info=\"\">\n"
+               "    <Item description=\"Card\"/>\n"
+               "  </Page>\n"
+               "</CorvaneData>\n");
+    Outcome run = Invoke({"find", "a.xml", "ärzte"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Page: Web\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("ÄRZTE Kammer  bob   --------"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Für Ärzte"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Shop"), std::string::npos) << "the password is not searched";
+    EXPECT_EQ(run.out.find("Bank"), std::string::npos) << "pages without a match are left out";
+    run = Invoke({"find", "a.xml", "KAMMER", "--show-passwords"});
+    EXPECT_NE(run.out.find("bob   aerzte"), std::string::npos) << run.out;
+    run = Invoke({"find", "a.xml", "nowhere"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("No record holds \"nowhere\""), std::string::npos);
+    EXPECT_EQ(Invoke({"find", "a.xml"}).status, 2);
+}
+
+TEST_F(Cli, AuditListsFindingsWithoutShowingAPassword) {
+    WriteBytes(Path("a.xml"), "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
+                              "  <Page name=\"Web\" info=\"\">\n"
+                              "    <Item description=\"Forum\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
+                              "expiry_date=\"2099/01/01\"/>\n"
+                              "    <Item description=\"Mail\" password=\"x7#Qp9!vR2&amp;mK4$z\" "
+                              "expiry_date=\"2099/01/01\"/>\n"
+                              "    <Item description=\"Shop\" password=\"Shadow2024\" "
+                              "expiry_date=\"2001/02/03\"/>\n"
+                              "    <Item description=\"Wifi\" expiry_date=\"2099/01/01\"/>\n"
+                              "  </Page>\n"
+                              "</CorvaneData>\n");
+    Outcome run = Invoke({"audit", "a.xml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Reused (group 1): Web: Forum\n"
+                       "Reused (group 1): Web: Mail\n"
+                       "Weak: Web: Shop\n"
+                       "No password: Web: Wifi\n"
+                       "Expired: Web: Shop (2001/02/03)\n");
+    EXPECT_EQ(run.out.find("x7#"), std::string::npos);
+    WriteBytes(Path("b.xml"), "<?xml version=\"1.0\"?>\n<CorvaneData><Page name=\"P\">"
+                              "<Item password=\"x7#Qp9!vR2&amp;mK4$z\" ExpireCheck=\"FALSE\"/>"
+                              "</Page></CorvaneData>\n");
+    run = Invoke({"audit", "b.xml"});
+    EXPECT_EQ(run.out, "No reused, weak, empty or expired passwords in 1 record\n");
+}
+
+TEST_F(Cli, GeneratePrintsTheAskedNumberOfPasswordsOrRefusesTheRecipe) {
+    Outcome run = Invoke({"generate", "--count", "50", "--length", "12", "--no-symbols"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        ++n;
+        ASSERT_EQ(line.size(), 12u) << line;
+        for (char c : line) {
+            ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << line;
+            ASSERT_EQ(std::string("0Oo1lI").find(c), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(n, 50);
+    run = Invoke({"generate", "--words", "4"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '-') >= 3, true) << run.out;
+    run = Invoke({"generate", "--allow-look-alikes", "--no-upper", "--no-lower", "--no-symbols",
+                  "--length", "128"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.size(), 129u);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"generate", "--length", "7"},
+             {"generate", "--length"},
+             {"generate", "--words", "2"},
+             {"generate", "--count", "0"},
+             {"generate", "--no-upper", "--no-lower", "--no-digits", "--no-symbols"},
+             {"generate", "extra"}}) {
+        run = Invoke(bad);
+        EXPECT_EQ(run.status, 2) << bad.back();
+        EXPECT_EQ(run.out, "") << bad.back();
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << bad.back();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A line of /proc/PID/limits: "Max core file size  0  0  bytes".
+std::string CoreLimit(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind("Max core file size", 0) == 0) {
+            std::istringstream fields(line.substr(18));
+            std::string soft;
+            std::string hard;
+            fields >> soft >> hard;
+            return soft + " " + hard;
+        }
+    }
+    return "(none)";
+}
+
+TEST_F(Cli, WritesNoCoreFileWhileItHoldsAPassPhrase) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    ASSERT_EQ(Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"}).status, 0);
+    // Started with core files allowed, so that only the program itself can forbid them.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0) {
+        GTEST_SKIP() << "core files are forbidden here already";
+    }
+    // It waits for the pass phrase on a pipe that this test holds.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        core.rlim_cur = core.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &core);
+        ::close(pipeFds[1]);
+        ::dup2(pipeFds[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        LeaveNoDisplay();
+        std::vector<std::string> args{"check", "b.crp", "--passphrase-file", "-"};
+        ::execv(CORVANE_CLI, Argv(args));
+        ::_exit(127);
+    }
+    ::close(pipeFds[0]);
+    std::string limit;
+    for (int i = 0; i < 200 && (limit = CoreLimit(pid)) != "0 0"; ++i) {
+        ::usleep(10 * 1000);
+    }
+    EXPECT_EQ(limit, "0 0");
+    ASSERT_EQ(::write(pipeFds[1], "new phrase", 10), 10);
+    ::close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

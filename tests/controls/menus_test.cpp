@@ -82,6 +82,8 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "    433 ~URL",
         "    434 ~Serial number",
         "    435 ~Last update",
+        "  -",
+        "  5201 ~Find",
         "290 ~Record",
         "  291 ~New",
         "  292 ~Delete",
@@ -108,6 +110,9 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
         "  223 Use page description in menus",
         "    224 ~Yes",
         "    225 ~No",
+        "  5205 ~Check passwords",
+        "  -",
+        "  5100 ~Lock (ctrl-l)",
     };
     EXPECT_EQ(Items(bar), expected);
 }

@@ -2,6 +2,7 @@
 // user's choice out through the module's three values.
 
 #include "../document/scratch.h"
+#include "dialogs/securitysettings.h"
 #include "dialogs/settings.h"
 #include "dialogs/startup.h"
 #include "document/backup.h"
@@ -185,6 +186,41 @@ TEST_F(SettingsDialogTest, APathOf4095CharactersCanBeTypedWhole) {
               }),
               1u);
     EXPECT_EQ(std::string(SettingsPathBuffer), longPath);
+}
+
+TEST_F(SettingsDialogTest, TheSecurityGroupShowsTheOptionsGivenAndTakesTheUsersOwn) {
+    SettingsClipboardSeconds = 10;
+    SettingsLockMinutes = 5;
+    SettingsLockWithScreen = 1;
+    const auto shows = [](HWND dlg, ULONG id) {
+        LONG value = -1;
+        WinSendDlgItemMsg(dlg, id, SPBM_QUERYVALUE, MPFROMP(&value),
+                          MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+        return value;
+    };
+    EXPECT_EQ(Run([&shows](HWND dlg) {
+                  EXPECT_EQ(shows(dlg, IDC_SETTINGS_CLIPBOARDSECONDS), 10);
+                  EXPECT_EQ(shows(dlg, IDC_SETTINGS_LOCKMINUTES), 5);
+                  EXPECT_EQ(WinSendDlgItemMsg(dlg, IDC_SETTINGS_LOCKWITHSCREEN, BM_QUERYCHECK,
+                                              MPVOID, MPVOID),
+                            MRFROMLONG(1));
+                  Retype(Item(dlg, IDC_SETTINGS_CLIPBOARDSECONDS), "0");
+                  Retype(Item(dlg, IDC_SETTINGS_LOCKMINUTES), "45");
+                  pmtest::ClickWindow(Item(dlg, IDC_SETTINGS_LOCKWITHSCREEN));
+                  pmtest::ClickWindow(Item(dlg, DID_OK));
+              }),
+              1u);
+    EXPECT_EQ(SettingsClipboardSeconds, 0);
+    EXPECT_EQ(SettingsLockMinutes, 45);
+    EXPECT_EQ(SettingsLockWithScreen, 0);
+    // Cancel reads nothing.
+    SettingsLockMinutes = 30;
+    EXPECT_EQ(Run([](HWND dlg) {
+                  Retype(Item(dlg, IDC_SETTINGS_LOCKMINUTES), "1");
+                  pmtest::ClickWindow(Item(dlg, DID_CANCEL));
+              }),
+              0u);
+    EXPECT_EQ(SettingsLockMinutes, 30);
 }
 
 TEST_F(SettingsDialogTest, CancelReturnsZero) {

@@ -668,6 +668,11 @@ TEST_F(DocumentObject, AFileChangedElsewhereIsOverwrittenOnlyWhenTheUserSaysSo) 
         EXPECT_EQ(ReadBytes("keys.xml"), change.bytes) << change.what << ": No writes nothing";
         EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.xml"})) << change.what;
     }
+    // With no one there to answer (an automatic lock's save): not written, and nothing asked.
+    doc.SetUnattended(true);
+    EXPECT_FALSE(doc.SaveFile());
+    doc.SetUnattended(false);
+    EXPECT_EQ(ReadBytes("keys.xml"), sameSize);
     pmtest::AnswerMessageBox(MBID_YES);
     ASSERT_TRUE(doc.SaveFile());
     EXPECT_EQ(ReadBytes("keys.xml"), kMailFile);

@@ -59,10 +59,10 @@ constexpr CellDef kMain = {CELL_SIDEBYSIDE,
                            ClientProc,
                            0};
 
-constexpr ULONG kAppItems[] = {204, 205, 207,          TB_SEPARATOR, 261,          260,
-                               262, 263, TB_SEPARATOR, 264,          TB_SEPARATOR, 266};
-// A row: the grip, nine buttons, three separators; the thin border or the dialog border.
-constexpr LONG kRowLength = 8 + 9 * 32 + 3 * 7;
+constexpr ULONG kAppItems[] = {204, 205,          207, TB_SEPARATOR, 261, 260,          262,
+                               263, TB_SEPARATOR, 264, TB_SEPARATOR, 266, TB_SEPARATOR, 5100};
+// A row: the grip, ten buttons, four separators; the thin border or the dialog border.
+constexpr LONG kRowLength = 8 + 10 * 32 + 4 * 7;
 
 // The application's main window shape with a stand-in menu bar, at (40, 60), 600 by 400.
 class ToolbarTest : public LayoutTest {
@@ -161,7 +161,8 @@ TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
                                                 {262, "Filter expired records"},
                                                 {263, "Execute program"},
                                                 {264, " Exit application "},
-                                                {266, "Show/Hide passwords"}};
+                                                {266, "Show/Hide passwords"},
+                                                {5100, "Lock"}};
     // Items follow each other from 9 pixels into the client, after the 8-pixel grip.
     LONG x = 1 + 9;
     for (std::size_t i = 0; i < td.items.size(); ++i) {
@@ -206,7 +207,7 @@ TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
 
     // Found through the cell; of several separators the last.
     EXPECT_EQ(CellWindowFromId(frame, 266), td.items[11]);
-    EXPECT_EQ(CellWindowFromId(frame, TB_SEPARATOR), td.items[10]);
+    EXPECT_EQ(CellWindowFromId(frame, TB_SEPARATOR), td.items[12]);
     Compose({frame}, "layout-toolbar-attached-plain.png");
 }
 

@@ -5,6 +5,7 @@
 #include "pictures.h"
 #include "pm/detail/core.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -772,6 +773,51 @@ TEST_F(ContainerTest, ScreenshotsOfTheIconAndTheSplitDetailsView) {
     LONG magenta = 0xFFAAFF;
     WinSetPresParam(cnr, PP_BACKGROUNDCOLOR, sizeof magenta, &magenta);
     EXPECT_TRUE(pmtest::GrabPng(owner, pmtest::ArtifactPath("container-details-filtered.png")));
+}
+
+TEST_F(ContainerTest, ASecretColumnIsNeverReadToAssistiveTechnology) {
+    SetupColumns();
+    columns[3]->flData |= CFA_SECRET;
+    WinSendMsg(cnr, CM_INVALIDATEDETAILFIELDINFO, MPVOID, MPVOID);
+    SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
+    Entry* e = Add("Bank", "bob", "hunter2");
+    pmtest::RunUntilIdle();
+    QTreeView* right = Panes()[1];
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(right);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    // The right pane's columns: the model's, the left pane's hidden in it.
+    const auto cellText = [&](int column) {
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, column);
+        return cell != nullptr ? cell->text(QAccessible::Name).toStdString() : std::string("?");
+    };
+    EXPECT_EQ(cellText(3), "bob") << "an ordinary column is read as it shows";
+    EXPECT_EQ(cellText(4).find("hunter2"), std::string::npos);
+    EXPECT_FALSE(cellText(4).empty()) << "the cell still says what it is";
+    EXPECT_EQ(Shown(right, 4)[0], "hunter2") << "the screen shows it as before";
+
+    // Its in-place editor is a password field too.
+    ASSERT_TRUE(pmtest::ClickRecord(cnr, &e->core, columns[3]));
+    pmtest::PressKey(cnr, VK_F2);
+    const HWND editor = WinWindowFromID(cnr, CID_MLE);
+    ASSERT_NE(editor, NULLHANDLE);
+    QAccessibleInterface* field =
+        QAccessible::queryAccessibleInterface(detail::FindWindow(editor)->widget);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->state().passwordEdit);
+    EXPECT_EQ(field->text(QAccessible::Value), QString());
+    EXPECT_EQ(field->textInterface(), nullptr);
+    pmtest::PressKey(editor, VK_ESC);
+    pmtest::RunUntilIdle();
+    // The user column's editor is an ordinary one.
+    ASSERT_TRUE(pmtest::ClickRecord(cnr, &e->core, columns[2]));
+    pmtest::PressKey(cnr, VK_F2);
+    const HWND plain = WinWindowFromID(cnr, CID_MLE);
+    ASSERT_NE(plain, NULLHANDLE);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(detail::FindWindow(plain)->widget)
+                     ->state()
+                     .passwordEdit);
+    pmtest::PressKey(plain, VK_ESC);
 }
 
 TEST_F(ContainerTest, DestroyingTheContainerReleasesWhatItAllocated) {

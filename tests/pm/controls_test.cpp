@@ -4,6 +4,7 @@
 #include "pictures.h"
 #include "pm/detail/core.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QLineEdit>
@@ -149,6 +150,37 @@ TEST_F(ControlsTest, UnreadableEntryFieldHidesWhatItHolds) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->displayText().size(), 6);
     EXPECT_FALSE(edit->displayText().contains(QLatin1String("s3cret")));
+}
+
+TEST_F(ControlsTest, SecretFieldsAreReadAsPasswordFieldsWithoutTheirText) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"unreadable", ES_UNREADABLE, true},
+        {"shown but secret", ES_SECRET, true},
+        {"ordinary", 0, false},
+    };
+    ULONG id = 20;
+    for (const Case& c : cases) {
+        const HWND entry = Control(WC_ENTRYFIELD, "", ES_MARGIN | c.style, 10, 10, 200, 24, id++);
+        pmtest::TypeText(entry, "s3cret");
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(detail::FindWindow(entry)->widget);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->role(), QAccessible::EditableText) << c.name;
+        EXPECT_EQ(a->state().passwordEdit, c.secret) << c.name;
+        const QString value = a->text(QAccessible::Value);
+        QAccessibleTextInterface* text = a->textInterface();
+        const QString readable =
+            text != nullptr ? text->text(0, text->characterCount()) : QString();
+        EXPECT_EQ(value.contains(QLatin1String("s3cret")), !c.secret) << c.name;
+        EXPECT_EQ(readable.contains(QLatin1String("s3cret")), !c.secret) << c.name;
+        EXPECT_EQ(Text(entry), "s3cret") << c.name << ": the program still reads it";
+        WinDestroyWindow(entry);
+    }
 }
 
 TEST_F(ControlsTest, PushButtonsCommandTheirOwnerCheckBoxesNotifyIt) {

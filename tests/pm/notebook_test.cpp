@@ -210,6 +210,41 @@ TEST_F(NotebookTest, PageWindowsFollowTheNotebooksSize) {
     EXPECT_EQ(kept.cy, 40);
 }
 
+TEST_F(NotebookTest, AFooterWindowSitsBetweenThePageAndTheStatusLine) {
+    const ULONG a = AddPage("A", "a");
+    AddPage("B", "b");
+    SWP before{};
+    WinQueryWindowPos(Window(a), &before);
+    const HWND bar = MakeWindow(PlainProc, owner, 0, 0, 10, 30, 102);
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(book, BKM_SETFOOTERWINDOW, MPFROMHWND(bar), MPVOID)));
+    EXPECT_EQ(WinQueryWindow(bar, QW_PARENT), book);
+    EXPECT_TRUE(WinIsWindowVisible(bar));
+    SWP page{}, footer{};
+    WinQueryWindowPos(Window(a), &page);
+    WinQueryWindowPos(bar, &footer);
+    EXPECT_EQ(footer.cy, 30) << "its own height";
+    EXPECT_EQ(footer.cx, page.cx);
+    EXPECT_EQ(footer.y + footer.cy, page.y) << "right under the page";
+    EXPECT_EQ(footer.y, before.y) << "and over the status line";
+    EXPECT_EQ(page.y + page.cy, before.y + before.cy);
+    // It stays as pages turn and the notebook grows, and goes when taken away.
+    WinSendMsg(book, BKM_TURNTOPAGE,
+               MPFROMLONG(LONGFROMMR(
+                   WinSendMsg(book, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_LAST, 0)))),
+               MPVOID);
+    WinSetWindowPos(book, NULLHANDLE, 0, 0, 500, 300, SWP_SIZE);
+    WinQueryWindowPos(bar, &footer);
+    EXPECT_TRUE(WinIsWindowVisible(bar));
+    EXPECT_GT(footer.cx, 480);
+    WinSendMsg(book, BKM_SETFOOTERWINDOW, MPVOID, MPVOID);
+    EXPECT_FALSE(WinIsWindowVisible(bar));
+    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(a), MPVOID);
+    WinQueryWindowPos(Window(a), &page);
+    EXPECT_EQ(page.y, before.y);
+    EXPECT_FALSE(
+        LONGFROMMR(WinSendMsg(book, BKM_SETFOOTERWINDOW, MPFROMHWND(HWND(12345)), MPVOID)));
+}
+
 TEST_F(NotebookTest, ScreenshotOfANotebookWithThreePages) {
     const ULONG a = AddPage("Personal", "Personal accounts");
     AddPage("Work", "Accounts at work");

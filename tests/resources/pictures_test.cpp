@@ -19,7 +19,7 @@ protected:
 TEST_F(Pictures, EveryToolbarAndColumnBitmapLoadsAt32By32) {
     HPS ps = WinGetPS(HWND_DESKTOP);
     for (ULONG id : {203u, 204u, 205u, 207u, 260u, 261u, 262u, 263u, 264u, 265u, 266u, 267u, 1105u,
-                     1106u, 1107u}) {
+                     1106u, 1107u, 5100u}) {
         HBITMAP bitmap = GpiLoadBitmap(ps, NULLHANDLE, id, 0, 0);
         ASSERT_NE(bitmap, NULLHANDLE) << "bitmap " << id;
         BITMAPINFOHEADER2 info{};

@@ -2,6 +2,7 @@
 
 #include "document/backup.h"
 #include "document/datafile.h"
+#include "document/expirywarning.h"
 #include "os/files.h"
 #include "pm/container.h"
 #include "pm/menu.h"
@@ -71,6 +72,8 @@ void AppTest::SetUpTestSuite() {
 
 void AppTest::SetUp() {
     BackupGenerations = 4; // what the program starts with
+    // No expiry warning unless a test asks for one: most files here have expired records.
+    ExpiryWarningDays = 0;
     // The application's own program: notes its arguments, one a line, after their count.
     ASSERT_TRUE(CreateDirectories(dir / "bin"));
     WriteBytes(launcher,

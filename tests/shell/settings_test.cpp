@@ -14,6 +14,10 @@
 
 namespace {
 
+// The section the security options add, with their defaults.
+constexpr const char* kSecurityDefaults =
+    "[Security]\r\nClipboardSeconds=10\r\nLockMinutes=5\r\nLockWithScreen=1\r\n\r\n";
+
 std::vector<std::string> Entries(const RecentFiles& list) {
     std::vector<std::string> out;
     for (int i = 1; i <= list.Count(); ++i) {
@@ -214,18 +218,23 @@ TEST_F(SettingsTest, AFirstWriteHasTheKeysInTheirOrder) {
     SettingsValues v = Defaults();
     v.y = -5;
     EXPECT_TRUE(WriteSettingsFile(file, v, recent, ""));
-    EXPECT_EQ(ReadBytes(file), "[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
-                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              std::string("[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
+                          "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+                          "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n") +
+                  kSecurityDefaults);
 
     v.backupPath = "/backups";
     v.useBackupPath = true;
     v.generations = 7;
     EXPECT_TRUE(WriteSettingsFile(file, v, recent, "keys.crp"));
     EXPECT_EQ(ReadBytes(file),
-              "[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
-              "[Backup]\r\nGeneration=7\r\nisUsePath=1\r\nisUseStatus=0\r\npath=/backups\r\n\r\n"
-              "[RecentUse]\r\nRecentFile1=" +
-                  dir / "keys.crp" + "\r\n\r\n");
+              std::string("[window]\r\nx=160\r\ny=-5\r\nWidth=960\r\nHeight=600\r\n\r\n"
+                          "[Backup]\r\nGeneration=7\r\nisUsePath=1\r\nisUseStatus=0\r\n"
+                          "path=/backups\r\n\r\n"
+                          "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n") +
+                  kSecurityDefaults + "[RecentUse]\r\nRecentFile1=" + dir / "keys.crp" +
+                  "\r\n\r\n");
 }
 
 TEST_F(SettingsTest, GeometryKeysMatchInAnyCaseButNotWithABlank) {
@@ -246,6 +255,19 @@ TEST_F(SettingsTest, GenerationsStayWithinFourToNine) {
         WriteBytes(file, std::string("[Backup]\r\nGeneration=") + c.stored + "\r\n");
         EXPECT_EQ(Read().generations, c.read) << c.stored;
     }
+}
+
+TEST_F(SettingsTest, ExpiryWarningDaysStayWithinZeroToAYear) {
+    const struct {
+        const char* stored;
+        std::int32_t read;
+    } cases[] = {{"0", 0}, {"30", 30}, {"-3", 0}, {"400", 365}, {"soon", 7}};
+    for (const auto& c : cases) {
+        WriteBytes(file, std::string("[Reminders]\r\nExpiryWarningDays=") + c.stored + "\r\n");
+        EXPECT_EQ(Read().expiryWarningDays, c.read) << c.stored;
+    }
+    ::unlink(file.c_str());
+    EXPECT_EQ(Read().expiryWarningDays, 7) << "the default";
 }
 
 TEST_F(SettingsTest, AFlagReadAsANumberIsWrittenBackAsOne) {
@@ -280,7 +302,9 @@ TEST_F(SettingsTest, HandEditsSurviveWithoutTheirBlankLines) {
               "[window]\r\nx=5\r\n; geometry\r\ny=100\r\nWidth=960\r\nHeight=600\r\n"
               "\r\n"
               "[Extra]\r\nkeep=me\r\n\r\n"
-              "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+              "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+              "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n" +
+                  std::string(kSecurityDefaults));
 }
 
 TEST_F(SettingsTest, RecentFilesAreRenumberedAndExtraKeysStay) {
@@ -302,7 +326,41 @@ TEST_F(SettingsTest, RecentFilesAreRenumberedAndExtraKeysStay) {
                                "RecentFile6=/d/f.xml\r\n"
                                "RecentFile3=/d/d.xml\r\n\r\n"
                                "[window]\r\nx=160\r\ny=100\r\nWidth=960\r\nHeight=600\r\n\r\n"
-                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n");
+                               "[Backup]\r\nGeneration=4\r\nisUsePath=0\r\nisUseStatus=0\r\n\r\n"
+                               "[Reminders]\r\nExpiryWarningDays=7\r\n\r\n" +
+                                   std::string(kSecurityDefaults));
+}
+
+TEST_F(SettingsTest, TheSecurityOptionsKeepASectionOfTheirOwn) {
+    const struct {
+        const char* stored;
+        std::int32_t seconds;
+        std::int32_t minutes;
+        bool screen;
+    } cases[] = {
+        {"", 10, 5, true},
+        {"ClipboardSeconds=0\r\nLockMinutes=0\r\nLockWithScreen=0\r\n", 0, 0, false},
+        {"clipboardseconds=45\r\nLOCKMINUTES=30\r\n", 45, 30, true},
+        {"ClipboardSeconds=-3\r\nLockMinutes=99999\r\nLockWithScreen=7\r\n", 0, 1440, true},
+        {"ClipboardSeconds=soon\r\nLockMinutes=\r\n", 10, 5, true},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file, std::string("[Security]\r\n") + c.stored);
+        const SettingsValues v = Read();
+        EXPECT_EQ(v.guard.clipboardSeconds, c.seconds) << c.stored;
+        EXPECT_EQ(v.guard.lockMinutes, c.minutes) << c.stored;
+        EXPECT_EQ(v.guard.lockWithScreen, c.screen) << c.stored;
+    }
+    // Written into the section where it stands, around the user's own lines.
+    WriteBytes(file, "[Security]\r\n; mine\r\nLockMinutes=2\r\nOther=x\r\n[window]\r\nx=1\r\n");
+    SettingsValues v = Read();
+    v.guard.clipboardSeconds = 30;
+    v.guard.lockWithScreen = false;
+    ASSERT_TRUE(WriteSettingsFile(file, v, recent, ""));
+    const std::string expected =
+        "[Security]\r\n; mine\r\nLockMinutes=2\r\nOther=x\r\nClipboardSeconds=30\r\n"
+        "LockWithScreen=0\r\n\r\n[window]\r\nx=1\r\n";
+    EXPECT_EQ(ReadBytes(file).substr(0, expected.size()), expected);
 }
 
 TEST_F(SettingsTest, TheDocumentGoesFirstAsAFullName) {

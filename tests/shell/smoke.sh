@@ -55,12 +55,15 @@ rm -rf "$scratch"
 mkdir -p "$scratch/bin"
 # A copy of its own, so that the settings file it writes beside itself is this test's.
 cp "$program" "$scratch/bin/corvane"
+# Records far from expiry: no expiry warning comes between the prompt and Ctrl+W.
 cat >"$scratch/plain.xml" <<'EOF'
 <?xml version="1.0"?>
 <CorvaneData>
   <Page name="Web" info="Web sites">
-    <Item description="Mail" user="alice" password="s3cret" URL="https://mail.example.com/"/>
-    <Item description="Bank" user="alice.b" password="more-s3cret" URL="https://bank.example.com/"/>
+    <Item description="Mail" user="alice" password="s3cret" URL="https://mail.example.com/"
+          expiry_date="2099/01/01"/>
+    <Item description="Bank" user="alice.b" password="more-s3cret" URL="https://bank.example.com/"
+          ExpireCheck="FALSE"/>
   </Page>
 </CorvaneData>
 EOF

@@ -11,7 +11,10 @@
 #include "document/schema.h"
 #include "info.h"
 #include "os/process.h"
+#include "os/protect.h"
+#include "pages.h"
 #include "passphrase.h"
+#include "records.h"
 #include "table.h"
 
 #include <cstdio>
@@ -37,6 +40,10 @@ constexpr char kUsageText[] =
     "                             [--passphrase-file F] [--new-passphrase-file F]\n"
     "                             [--legacy | [--kdf-passes T] [--kdf-memory KIB]]\n"
     "  corvane-cli info FILE\n"
+    "  corvane-cli find FILE TEXT [--show-passwords] [--passphrase-file F]\n"
+    "  corvane-cli audit FILE [--passphrase-file F]\n"
+    "  corvane-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits]\n"
+    "                       [--no-symbols] [--allow-look-alikes] [--words N] [--count K]\n"
     "\n"
     "Files are read by their content: plain XML, the strong envelope (whatever the name), or,\n"
     "under a name ending in .crp (any letter case), the legacy envelope. OUT is written\n"
@@ -46,8 +53,12 @@ constexpr char kUsageText[] =
     "Pass phrases are read from the file F (its whole content less one trailing line feed;\n"
     "\"-\" is standard input) or asked on the terminal. The new pass phrase of convert is, by\n"
     "default, the one of IN. convert keeps N backup generations of OUT (4 to 9, default 4),\n"
-    "in DIR when given. info needs no pass phrase: it tells the file's form from its first\n"
-    "bytes (a file that is neither XML nor strong can only be legacy encrypted).\n"
+    "in DIR when given. find shows the records whose description, user, URL, serial number\n"
+    "or memo holds TEXT, in any letter case. audit lists reused, weak, empty and expired\n"
+    "passwords without showing them. generate prints K new passwords (20 characters of every\n"
+    "kind but the look-alikes 0 O o l 1 I |, by default), or passphrases of N words.\n"
+    "info needs no pass phrase: it tells the file's form from its first bytes (a file that\n"
+    "is neither XML nor strong can only be legacy encrypted).\n"
     "Exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.\n";
 
 // A failure that ends the program with its status and one line on standard error.
@@ -77,7 +88,7 @@ bool Accepts(const std::string& command, const std::string& option) {
         return true;
     }
     if (option == "show-passwords") {
-        return command == "list";
+        return command == "list" || command == "find";
     }
     return command == "convert" &&
            (option == "new-passphrase-file" || option == "generations" || option == "backup-dir" ||
@@ -91,7 +102,8 @@ Arguments Parse(int argc, char** argv) {
     Arguments args;
     args.command = argv[1];
     if (args.command != "cat" && args.command != "check" && args.command != "list" &&
-        args.command != "convert" && args.command != "info") {
+        args.command != "convert" && args.command != "find" && args.command != "audit" &&
+        args.command != "info") {
         Fail(kUsage, "unknown command \"" + args.command + "\"");
     }
     for (int i = 2; i < argc; ++i) {
@@ -130,9 +142,12 @@ Arguments Parse(int argc, char** argv) {
         }
         args.options[name] = *value;
     }
-    const std::size_t wanted = args.command == "convert" ? 2 : 1;
+    const std::size_t wanted = args.command == "convert" || args.command == "find" ? 2 : 1;
     if (args.files.size() != wanted) {
-        Fail(kUsage, "\"" + args.command + "\" takes " + (wanted == 1 ? "one file" : "two files"));
+        Fail(kUsage, "\"" + args.command + "\" takes " +
+                         (wanted == 1              ? "one file"
+                          : args.command == "find" ? "a file and a text"
+                                                   : "two files"));
     }
     if (args.options.count("passphrase-file") != 0 &&
         args.options.count("new-passphrase-file") != 0 && args.options["passphrase-file"] == "-" &&
@@ -151,17 +166,24 @@ std::string Option(const Arguments& args, const std::string& name) {
 class Secret {
 public:
     Secret() = default;
-    explicit Secret(std::string&& text) noexcept { MoveSecret(text_, text); }
+    explicit Secret(std::string&& text) noexcept {
+        MoveSecret(text_, text);
+        Lock();
+    }
     ~Secret() { SecureWipe(text_); }
     Secret(const Secret&) = delete;
     Secret& operator=(Secret&& other) noexcept {
         MoveSecret(text_, other.text_);
+        Lock();
         return *this;
     }
     const std::string& Text() const { return text_; }
 
 private:
+    void Lock() noexcept { lock_.Hold(text_.data(), text_.capacity() + 1); }
+
     std::string text_;
+    MemoryLock lock_; // released only after the destructor has wiped the text
 };
 
 Secret PassPhraseFor(const Arguments& args, const std::string& option, const std::string& file,
@@ -245,40 +267,25 @@ int Check(const Arguments& args) {
 int List(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    bool first = true;
-    for (const TDOMElement* page = FirstPageElement(DataRoot(tree.get())); page != nullptr;
-         page = NextPageElement(page)) {
-        if (!first) {
-            std::cout << '\n';
-        }
-        first = false;
-        std::cout << "Page: " << Printable(AttributeOf(page, schema::kPageName)) << '\n';
-        std::cout << "Description: " << Printable(AttributeOf(page, schema::kPageInfo)) << '\n';
-        std::string program;
-        ColumnTable columns = NaturalColumnTable();
-        if (ReadPageStyle(page, program, columns) && !program.empty()) {
-            std::cout << "Program: " << Printable(program) << '\n';
-        }
-        std::vector<std::vector<std::string>> rows;
-        auto& titles = rows.emplace_back();
-        for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
-            titles.push_back(ColumnTitles[field]);
-        }
-        for (const TDOMNode* item = FirstItemNode(page); item != nullptr;
-             item = item->NextSibling()) {
-            auto& row = rows.emplace_back();
-            for (std::int32_t field = FieldDescription; field <= kFieldCount; ++field) {
-                row.push_back(field == FieldPassword && !args.showPasswords
-                                  ? kPasswordMask
-                                  : ReadItemField(item, field));
-            }
-        }
-        if (rows.size() == 1) {
-            std::cout << "  (no records)\n";
-        } else {
-            WriteTable(std::cout, rows, "  ");
-        }
+    WritePages(std::cout, DataRoot(tree.get()), args.showPasswords);
+    std::cout.flush();
+    return std::cout ? kDone : kFailed;
+}
+
+int Find(const Arguments& args) {
+    const std::string& name = args.files[0];
+    const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
+    if (FindRecords(std::cout, DataRoot(tree.get()), args.files[1], args.showPasswords) == 0) {
+        std::cerr << "No record holds \"" << Printable(args.files[1]) << "\"\n";
     }
+    std::cout.flush();
+    return std::cout ? kDone : kFailed;
+}
+
+int Audit(const Arguments& args) {
+    const std::string& name = args.files[0];
+    const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
+    AuditRecords(std::cout, DataRoot(tree.get()));
     std::cout.flush();
     return std::cout ? kDone : kFailed;
 }
@@ -372,6 +379,7 @@ int Convert(const Arguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProtectProcess();
     InitializeProcess();
     SetShortDateFormat("yyyy/mm/dd");
     CreateEnvelopeCipher();
@@ -379,6 +387,13 @@ int main(int argc, char** argv) {
         if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
             std::cout << kUsageText;
             return kDone;
+        }
+        if (argc >= 2 && std::string(argv[1]) == "generate") {
+            const int status = GenerateCommand(argc, argv, std::cout, std::cerr);
+            if (status == kUsage) {
+                std::cerr << kUsageText;
+            }
+            return status;
         }
         const Arguments args = Parse(argc, argv);
         if (args.command == "cat") {
@@ -389,6 +404,12 @@ int main(int argc, char** argv) {
         }
         if (args.command == "list") {
             return List(args);
+        }
+        if (args.command == "find") {
+            return Find(args);
+        }
+        if (args.command == "audit") {
+            return Audit(args);
         }
         if (args.command == "info") {
             return ShowFileForm(args.files[0]);

@@ -32,6 +32,8 @@ struct State {
     HWND lastActive = NULLHANDLE;
     // Where the last mouse event happened (desktop coordinates), for the messages' stamps.
     POINTL lastPointer{0, 0};
+    // The message clock at the last keyboard or mouse input.
+    ULONG lastInput = 0;
     QElapsedTimer clock;
     int modalDepth = 0;
     // Entries into the window procedures now running, and the exceptions stopped since the
@@ -57,5 +59,6 @@ void DestroyAllWindows();
 void ReleaseGraphics(); // pointers, bitmaps and presentation spaces, at WinTerminate
 void ReleaseClipboard();
 void ReleaseDrags();
+void EndSessionLockWatch();
 
 } // namespace detail
