@@ -11,6 +11,9 @@ packages=(
   python3-nacl # the tests' own writer and reader of the strong envelope
   xvfb xauth xdotool hyperfine xclip dbus
   fonts-dejavu-core
+  # Test-only: xmllint checks that our XML is well-formed, keepassxc-cli is the real peer the
+  # import and export tests run against.
+  libxml2-utils keepassxc
 )
 
 missing=()

@@ -179,6 +179,38 @@ const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) 
     return NextPageElement(page);
 }
 
+ContainerClass* CvPageManegerClass::LoadPages(const TDOMElement* first, const CellDef* pageLayout) {
+    // The file's pages never go into a page that holds records: the shown page, or the
+    // current page, which the first file page would otherwise go into.
+    const ContainerClass* shown = ShownPage();
+    if (current_ == nullptr || (shown != nullptr && shown->IsPopulated()) ||
+        current_->IsPopulated()) {
+        AddPage(pageLayout);
+    }
+    if (current_ == nullptr || current_->IsPopulated()) {
+        return nullptr;
+    }
+    ContainerClass* firstLoaded = current_;
+    for (const TDOMElement* page = first; page != nullptr;) {
+        page = LoadPageElement(page);
+        if (page != nullptr && AddPage(pageLayout) == nullptr) {
+            break; // no page to load it into
+        }
+    }
+    return firstLoaded;
+}
+
+ContainerClass* CvPageManegerClass::ImportTree(const TXMLDocument* tree,
+                                               const CellDef* pageLayout) {
+    const TDOMElement* first = FirstPageElement(DataRoot(tree));
+    ContainerClass* loaded = first != nullptr ? LoadPages(first, pageLayout) : nullptr;
+    UpdateAllColumns();
+    if (loaded != nullptr && fileOpened_ != nullptr) {
+        fileOpened_();
+    }
+    return loaded;
+}
+
 bool CvPageManegerClass::OpenFile(const std::string& name, const CellDef* pageLayout) {
     std::string passPhrase = document_.GetPassPhrase();
     const bool read = OpenFile(name, document_.IsEncrypted(), passPhrase, pageLayout);
@@ -192,21 +224,7 @@ bool CvPageManegerClass::OpenFile(const std::string& name, bool encrypted,
         return false;
     }
     SetDocumentName(name);
-    // The file's pages never go into a page that holds records: the shown page, or the
-    // current page, which the first file page would otherwise go into.
-    const ContainerClass* shown = ShownPage();
-    if (current_ == nullptr || (shown != nullptr && shown->IsPopulated()) ||
-        current_->IsPopulated()) {
-        AddPage(pageLayout);
-    }
-    if (current_ != nullptr && !current_->IsPopulated()) {
-        for (const TDOMElement* page = document_.FirstPageElement(); page != nullptr;) {
-            page = LoadPageElement(page);
-            if (page != nullptr && AddPage(pageLayout) == nullptr) {
-                break; // no page to load it into
-            }
-        }
-    }
+    LoadPages(document_.FirstPageElement(), pageLayout);
     lockState_ = document_.ReadLockState();
     document_.FreeTree();
     UpdateAllColumns();

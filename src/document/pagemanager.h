@@ -92,6 +92,10 @@ public:
     // As OpenFile, read as a plain file whatever the document's form; the document's display
     // mode and protection stay.
     bool ImportFile(const std::string& name, const CellDef* pageLayout);
+    // The pages of a data file's tree, added as ImportFile adds a file's (the file-opened
+    // handler included); the document's name, form and display mode stay. Gives the first
+    // page it filled, or null.
+    ContainerClass* ImportTree(const TXMLDocument* tree, const CellDef* pageLayout);
     // Called at the end of every OpenFile that read its file (ImportFile's too), once the
     // pages are loaded; the shell warns of expiring records from there.
     void SetFileOpenedHandler(void (*handler)()) { fileOpened_ = handler; }
@@ -142,6 +146,8 @@ public:
 
 private:
     const TDOMElement* LoadPageElement(const TDOMElement* page);
+    // From the `Page` element `first` on, each into a page of its own; the first page filled.
+    ContainerClass* LoadPages(const TDOMElement* first, const CellDef* pageLayout);
     void RemovePage(std::size_t index);
     HWND MenuBarWindow() const;
 

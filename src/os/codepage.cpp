@@ -37,6 +37,12 @@ bool ProcessCharsetIsUtf8() {
     return SameText(name, "UTF-8") || SameText(name, "UTF8");
 }
 
+bool ProcessTextPassesAsUtf8() {
+    const char* name = ProcessCharset();
+    return ProcessCharsetIsUtf8() || SameText(name, "ANSI_X3.4-1968") || SameText(name, "ASCII") ||
+           SameText(name, "US-ASCII");
+}
+
 void OverrideCodePage(ULONG codepage) {
     g_override = codepage;
 }

@@ -10,6 +10,9 @@ APIRET DosQueryCp(ULONG size, PULONG codepages, PULONG returned_size);
 // The locale's character set name as iconv knows it ("UTF-8", "SHIFT_JIS"...).
 const char* ProcessCharset();
 bool ProcessCharsetIsUtf8();
+// UTF-8, or the C locale's ASCII, which is a part of it: texts pass to and from UTF-8 as they
+// are.
+bool ProcessTextPassesAsUtf8();
 
 // Lets a test stand in another code page (0 goes back to the locale's).
 void OverrideCodePage(ULONG codepage);

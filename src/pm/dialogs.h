@@ -139,6 +139,9 @@ struct FILEDLG {
     PSZ pszTitle; // null: the dialog's own title
     PSZ pszOKButton;
     PFNWP pfnDlgProc;
+    // Named filters offered after the patterns of szFullFile ("CSV file (*.csv)"), ended by
+    // a null; pszIType names the one selected first (null: the patterns) and, after OK,
+    // points to the entry of the list the user left selected (null for any other filter).
     PSZ pszIType;
     PSZ* papszITypeList;
     PSZ pszIDrive;

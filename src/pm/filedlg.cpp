@@ -44,11 +44,21 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
     QDir dir(folder.isEmpty() ? ToQt(GetCurrentDir())
                               : QDir(ToQt(GetCurrentDir())).absoluteFilePath(folder));
     dialog.setDirectory(dir);
+    QStringList filters;
     if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-        const QStringList patterns = name.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        dialog.setNameFilters({patterns.join(QLatin1Char(' ')), QStringLiteral("All files (*)")});
+        filters << name.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
     } else if (!name.isEmpty()) {
         dialog.selectFile(dir.absoluteFilePath(name));
+    }
+    for (PSZ* type = pfild->papszITypeList; type != nullptr && *type != nullptr; ++type) {
+        filters << ToQt(*type);
+    }
+    if (!filters.isEmpty()) {
+        filters << QStringLiteral("All files (*)");
+        dialog.setNameFilters(filters);
+        if (pfild->pszIType != nullptr) {
+            dialog.selectNameFilter(ToQt(pfild->pszIType));
+        }
     }
 
     const HWND ownerTop = TopLevelOf(FindWindow(hwndOwner) != nullptr ? hwndOwner : NULLHANDLE);
@@ -71,6 +81,9 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
                 dialog.reject();
                 return;
             }
+            if (!answer.fileType.empty()) {
+                dialog.selectNameFilter(ToQt(answer.fileType));
+            }
             // Typed into the name field and confirmed, as a user does it.
             if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
                 edit->setText(ToQt(answer.fileName));
@@ -90,6 +103,14 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
             std::memcpy(pfild->szFullFile, chosen.c_str(), chosen.size() + 1);
             pfild->lReturn = DID_OK;
             pfild->ulFQFCount = 1;
+            pfild->pszIType = nullptr;
+            const QString type = dialog.selectedNameFilter();
+            for (PSZ* entry = pfild->papszITypeList; entry != nullptr && *entry != nullptr;
+                 ++entry) {
+                if (ToQt(*entry) == type) {
+                    pfild->pszIType = *entry;
+                }
+            }
         }
     }
     return 1;

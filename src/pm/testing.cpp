@@ -231,6 +231,14 @@ void AnswerFileDialog(std::string fullName) {
     g_answers.push_back(std::move(a));
 }
 
+void AnswerFileDialog(std::string fullName, std::string fileType) {
+    ScriptedAnswer a;
+    a.kind = ModalKind::FileDialog;
+    a.fileName = std::move(fullName);
+    a.fileType = std::move(fileType);
+    g_answers.push_back(std::move(a));
+}
+
 void CancelFileDialog() {
     ScriptedAnswer a;
     a.kind = ModalKind::FileDialog;

@@ -46,6 +46,8 @@ void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr,
 void AnswerDialog(std::function<void(HWND dialog)> script);
 // The next file dialog gets the name typed into its file-name field and confirmed.
 void AnswerFileDialog(std::string fullName);
+// The same, with the filter of that text (one of the type list's) chosen first.
+void AnswerFileDialog(std::string fullName, std::string fileType);
 void CancelFileDialog();
 // The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
 void AnswerTrack(std::function<void()> script);

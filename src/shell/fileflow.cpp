@@ -11,6 +11,7 @@
 #include "pm/dialogs.h"
 #include "pm/pm.h"
 #include "shell/application.h"
+#include "shell/exchangeflow.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
@@ -151,7 +152,10 @@ void ExportCommand() {
     char oldTitle[1024] = {};
     WinQueryWindowText(MainFrame(), sizeof oldTitle, oldTitle);
     std::string name;
-    if (ChooseFileName(name, MainFrame())) {
+    const ExportChoice choice = ChooseExportFileName(name, MainFrame());
+    if (choice == ExportChoice::Csv || choice == ExportChoice::KeePassXml) {
+        ExportOtherFormat(name, choice);
+    } else if (choice == ExportChoice::DataFile) {
         PreparePassPhrase(name);
         if (!PlainUnderEncryptedName(name, doc)) {
             pm.SetDocumentName(name);
@@ -170,7 +174,7 @@ void ImportCommand() {
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     std::string name;
-    if (!ChooseFileName(name, MainFrame())) {
+    if (!ChooseImportFileName(name, MainFrame()) || ImportOtherFormat(name)) {
         return;
     }
     // A file that was not read (and has said why) changes nothing: not the records, nor the

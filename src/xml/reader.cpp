@@ -683,7 +683,8 @@ private:
                 attr.data = const_cast<char*>(s);
                 attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
-                escapes = true;
+                // Older files hold "<" raw, which the writer now escapes.
+                escapes = std::memchr(s, '<', std::size_t(e - s)) == nullptr;
                 return nullptr;
             }
             detail::Value value;
@@ -710,7 +711,8 @@ private:
     // predefined entities or characters and it comes to one text: the bytes as the parse and
     // the resolution would join them. False, with nothing consumed, for anything else (other
     // entities, texts that stay apart, errors), which the general rule then reads.
-    // `escapes` tells whether every reference is one the writer makes ("&amp;" or "&quot;").
+    // `escapes` tells whether every reference is one the writer makes ("&amp;", "&quot;" or
+    // "&lt;") and no "<" stands raw.
     bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
                         bool& escapes) {
         escapes = true;
@@ -720,6 +722,9 @@ private:
         }
         if (*end == 0 || std::size_t(end - s) > 0xFFFFFFFFu) {
             return false;
+        }
+        if (std::memchr(s, '<', std::size_t(end - s)) != nullptr) {
+            escapes = false;
         }
         detail::Value v = NodeAccess::NewValueRoom(doc_, std::uint32_t(end - s));
         char* out = v.data;
@@ -764,7 +769,7 @@ private:
                     NodeAccess::Release(doc_, v);
                     return false;
                 }
-                escapes = escapes && (c == '&' || c == '"');
+                escapes = escapes && (c == '&' || c == '"' || c == '<');
                 *out++ = c;
                 text = true;
                 join = true;

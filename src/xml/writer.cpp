@@ -85,6 +85,14 @@ inline char* PutName(char* out, const std::string& name) noexcept {
     return Put(out, name);
 }
 
+// The attribute table: a raw "<" in an attribute value makes the text unreadable to every
+// conforming XML parser, so it is escaped too (readers turn "&lt;" back into "<").
+inline std::string_view AttributeEscape(char c) noexcept {
+    return c == '"' ? std::string_view("&quot;")
+           : c == '&' ? std::string_view("&amp;")
+                      : std::string_view("&lt;");
+}
+
 // A value of the tree with the attribute table applied; room for six bytes per input byte plus
 // 32 must be free at `out`. The value's bytes may be read in blocks past its end (see
 // detail::kValueReadSlack), so this goes 32 bytes per step without a branch on each byte:
@@ -96,15 +104,16 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     std::size_t n = value.size();
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i amp = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const auto specials = [&](__m128i block) {
+        return std::uint32_t(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp)),
+                         _mm_cmpeq_epi8(block, less))));
+    };
     while (n != 0) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        std::uint32_t special =
-            std::uint32_t(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(low, quote), _mm_cmpeq_epi8(low, amp)))) |
-            std::uint32_t(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(high, quote), _mm_cmpeq_epi8(high, amp))))
-                << 16;
+        std::uint32_t special = specials(low) | specials(high) << 16;
         if (n < 32) {
             special &= (std::uint32_t(1) << n) - 1;
         }
@@ -118,7 +127,7 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
             continue;
         }
         const std::size_t k = std::size_t(std::countr_zero(special));
-        out = Put(out + k, s[k] == '"' ? std::string_view("&quot;") : std::string_view("&amp;"));
+        out = Put(out + k, AttributeEscape(s[k]));
         s += k + 1;
         n -= k + 1;
     }
@@ -127,10 +136,8 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
 #else
 char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     for (const char c : value) {
-        if (c == '"') {
-            out = Put(out, "&quot;", 6);
-        } else if (c == '&') {
-            out = Put(out, "&amp;", 5);
+        if (c == '"' || c == '&' || c == '<') {
+            out = Put(out, AttributeEscape(c));
         } else {
             *out++ = c;
         }
@@ -503,9 +510,9 @@ private:
         const char* run = value.data();
         const char* end = run + value.size();
         for (const char* p = run; p != end; ++p) {
-            if (*p == '"' || *p == '&') {
+            if (*p == '"' || *p == '&' || *p == '<') {
                 out_.Text(std::string_view(run, std::size_t(p - run)));
-                out_.Text(*p == '"' ? "&quot;" : "&amp;");
+                out_.Text(AttributeEscape(*p));
                 run = p + 1;
             }
         }

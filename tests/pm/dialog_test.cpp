@@ -313,4 +313,28 @@ TEST_F(DialogTest, FileDialogGivesTheChosenNameOrLeavesTheFilterAfterCancel) {
     EXPECT_TRUE(WinIsWindowEnabled(frame));
 }
 
+TEST_F(DialogTest, FileDialogOffersTheTypeListAndTellsWhichTypeWasLeftSelected) {
+    char csv[] = "CSV (*.csv)";
+    char json[] = "JSON (*.json)";
+    PSZ types[] = {csv, json, nullptr};
+    FILEDLG fd{};
+    fd.cbSize = sizeof fd;
+    fd.fl = FDS_OPEN_DIALOG;
+    fd.papszITypeList = types;
+    const std::string name = pmtest::ArtifactPath("typed.json");
+    const std::pair<const char*, PSZ> cases[] = {{"JSON (*.json)", json},
+                                                 {"CSV (*.csv)", csv},
+                                                 {"All files (*)", nullptr},
+                                                 {"", json}};
+    for (const auto& [chosen, expected] : cases) {
+        std::strcpy(fd.szFullFile, "*.crp;*.xml");
+        fd.pszIType = json; // selected first; "" leaves it so
+        pmtest::AnswerFileDialog(name, chosen);
+        WinFileDlg(HWND_DESKTOP, frame, &fd);
+        EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_OK));
+        EXPECT_EQ(std::string(fd.szFullFile), name);
+        EXPECT_EQ(fd.pszIType, expected) << chosen;
+    }
+}
+
 } // namespace

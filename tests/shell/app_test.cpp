@@ -6,6 +6,7 @@
 #include "document/columns.h"
 #include "document/container.h"
 #include "document/messages.h"
+#include "exchange/exchange.h"
 #include "fixture.h"
 #include "crypto/strong.h"
 #include "layout/toolbar.h"
@@ -1051,17 +1052,18 @@ TEST_F(AppTest, AFailedImportSaysWhyAndChangesNothing) {
     WriteDataFile(dir / "strong.crp", DataFile(kSmallFile), "pass");
     WriteBytes(dir / "notes.txt", "not a data file\n");
     ASSERT_TRUE(Start({"keys.xml"}));
-    const std::pair<const char*, ULONG> cases[] = {
-        {"legacy.crp", IDMSG_NOT_A_DATA_FILE},
-        {"strong.crp", IDMSG_IMPORT_ENCIPHERED},
-        {"notes.txt", IDMSG_NOT_A_DATA_FILE},
+    // A file in no format Import reads says which formats it reads.
+    const std::pair<const char*, std::string> cases[] = {
+        {"legacy.crp", DocumentMessage(IDMSG_NOT_A_DATA_FILE)},
+        {"strong.crp", DocumentMessage(IDMSG_IMPORT_ENCIPHERED)},
+        {"notes.txt", exchange::UnknownFormatMessage(dir / "notes.txt")},
     };
     for (const auto& [name, message] : cases) {
         pmtest::AnswerFileDialog(dir / name);
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
-        EXPECT_EQ(seen.text, DocumentMessage(message)) << name;
+        EXPECT_EQ(seen.text, message) << name;
         EXPECT_EQ(seen.title, "Error Message") << name;
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << name;
         EXPECT_EQ(Document().GetFileName(), "keys.xml") << name;

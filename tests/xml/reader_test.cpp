@@ -225,7 +225,7 @@ TEST(Reader, ADataFileRoundTripsByteForByte) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(static_cast<const TDOMElement*>(page->LastChild())->GetAttribute("password"), "<>&'");
     std::string expected = text;
-    expected.replace(expected.find("&lt;&gt;"), 8, "<>");
+    expected.replace(expected.find("&lt;&gt;"), 8, "&lt;>");
     EXPECT_EQ(WriteText(doc.get()), expected) << "only the needless escapes change";
 }
 
@@ -238,7 +238,8 @@ TEST(Reader, StartTagsAreWrittenInTheWritersFormWhateverTheInputsForm) {
         {"<a x='1' y=\"\"/>", "<a x=\"1\" y=\"\"/>"},
         {"<a  x=\"1\"\ty=\"2\"\nz=\"3\" />", "<a x=\"1\" y=\"2\" z=\"3\"/>"},
         {"<a x =\"1\" y= \"2\"/>", "<a x=\"1\" y=\"2\"/>"},
-        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"<>'\" y=\"\"/>"},
+        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"&lt;>'\" y=\"\"/>"},
+        {"<a x=\"a<b\" y=\"&amp;<\"/>", "<a x=\"a&lt;b\" y=\"&amp;&lt;\"/>"},
         {"<a x='\"'/>", "<a x=\"&quot;\"/>"},
         {"<a x=\"1\" y=\"2\" x=\"3\"/>", "<a x=\"3\" y=\"2\"/>"},
         {"<a x=\"1\"><b y=\"2\">t</b></a>", "<a x=\"1\">\n  <b y=\"2\">t</b>\n</a>"},

@@ -81,7 +81,7 @@ TEST_F(Writing, AttributesAndTextsEscapeTheirOwnTables) {
     e->SetAttribute("empty", "");
     AddText(e, "\"quoted\" 'single' & <tag> \xE9\r\n");
     EXPECT_EQ(WriteText(&doc), std::string(kDeclaration) +
-                                   "<e v=\"&quot;&amp;<>'\t\" empty=\"\">"
+                                   "<e v=\"&quot;&amp;&lt;>'\t\" empty=\"\">"
                                    "\"quoted\" 'single' &amp; &lt;tag&gt; \xE9\r\n</e>\n");
 }
 
@@ -91,7 +91,10 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
     auto reference = [](const std::string& v) {
         std::string out;
         for (const char c : v) {
-            out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+            out += c == '"'   ? "&quot;"
+                   : c == '&' ? "&amp;"
+                   : c == '<' ? "&lt;"
+                              : std::string(1, c);
         }
         return out;
     };
@@ -102,7 +105,7 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
         values.push_back(std::string(length, 'x'));
         for (std::size_t at = 0; at < length; ++at) {
             std::string v(length, 'y');
-            v[at] = at % 2 == 0 ? '&' : '"';
+            v[at] = "&\"<"[at % 3];
             values.push_back(v);
         }
     }

@@ -9,6 +9,7 @@
 #include "crypto/envelope.h"
 #include "document/datafile.h"
 #include "document/schema.h"
+#include "exchange.h"
 #include "info.h"
 #include "os/process.h"
 #include "os/protect.h"
@@ -44,6 +45,9 @@ constexpr char kUsageText[] =
     "  corvane-cli audit FILE [--passphrase-file F]\n"
     "  corvane-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits]\n"
     "                       [--no-symbols] [--allow-look-alikes] [--words N] [--count K]\n"
+    "  corvane-cli import SRC DEST [--generations N] [--backup-dir DIR] [--passphrase-file F]\n"
+    "                              [--legacy | [--kdf-passes T] [--kdf-memory KIB]]\n"
+    "  corvane-cli export SRC DEST [--format csv|keepass-xml] [--passphrase-file F]\n"
     "\n"
     "Files are read by their content: plain XML, the strong envelope (whatever the name), or,\n"
     "under a name ending in .crp (any letter case), the legacy envelope. OUT is written\n"
@@ -59,6 +63,11 @@ constexpr char kUsageText[] =
     "kind but the look-alikes 0 O o l 1 I |, by default), or passphrases of N words.\n"
     "info needs no pass phrase: it tells the file's form from its first bytes (a file that\n"
     "is neither XML nor strong can only be legacy encrypted).\n"
+    "import adds the pages of SRC (a CSV file of KeePassXC, Bitwarden or a web browser, a\n"
+    "KeePass 2 XML or Bitwarden JSON export, or a plain data file) to the data file DEST,\n"
+    "which it creates when there is none, in the form convert would write. export writes the\n"
+    "pages of SRC, passwords in clear text, as a CSV file (the default for a DEST ending in\n"
+    ".csv) or as KeePass 2 XML.\n"
     "Exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.\n";
 
 // A failure that ends the program with its status and one line on standard error.
@@ -387,6 +396,9 @@ int main(int argc, char** argv) {
         if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
             std::cout << kUsageText;
             return kDone;
+        }
+        if (argc >= 2 && IsExchangeCommand(argv[1])) {
+            return RunExchangeCommand(argc, argv, kUsageText);
         }
         if (argc >= 2 && std::string(argv[1]) == "generate") {
             const int status = GenerateCommand(argc, argv, std::cout, std::cerr);

@@ -18,6 +18,7 @@ struct ScriptedAnswer {
     pmtest::PopupMenuSeen* popupSeen = nullptr;
     std::function<void(HWND)> dialog;
     std::string fileName; // or the message box's screenshot
+    std::string fileType; // the file dialog's filter to choose first, when not empty
     bool cancel = false;
     std::function<void()> track;
 };
