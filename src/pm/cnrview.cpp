@@ -1334,11 +1334,12 @@ void MakeViews(CnrBase& base) {
     v->connections.push_back(
         QObject::connect(v->selection, &QItemSelectionModel::selectionChanged,
                          [cp](const QItemSelection& on, const QItemSelection& off) {
-                             SelectionChanged(*cp, on, off);
+                             Guarded([&] { SelectionChanged(*cp, on, off); });
                          }));
-    v->connections.push_back(QObject::connect(
-        v->selection, &QItemSelectionModel::currentChanged,
-        [cp](const QModelIndex& now, const QModelIndex&) { CurrentChanged(*cp, now); }));
+    v->connections.push_back(QObject::connect(v->selection, &QItemSelectionModel::currentChanged,
+                                              [cp](const QModelIndex& now, const QModelIndex&) {
+                                                  Guarded([&] { CurrentChanged(*cp, now); });
+                                              }));
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(v->icons), static_cast<QAbstractItemView*>(v->left),
           static_cast<QAbstractItemView*>(v->right)}) {
@@ -1349,7 +1350,7 @@ void MakeViews(CnrBase& base) {
                 }
                 RouteScope scope;
                 NOTIFYRECORDENTER nre{hwnd, FALSE, cp->rows[static_cast<std::size_t>(i.row())]};
-                NotifyOwner(hwnd, CN_ENTER, MPFROMP(&nre));
+                Guarded([&] { NotifyOwner(hwnd, CN_ENTER, MPFROMP(&nre)); });
             }));
     }
     for (TreeView* tree : {v->left, v->right}) {

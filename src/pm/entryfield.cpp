@@ -138,7 +138,7 @@ WindowLink* MakeEntryField(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     const HWND hwnd = w.hwnd;
     QObject::connect(e, &QLineEdit::textChanged, e, [hwnd, e] {
         e->changed = true;
-        NotifyOwner(hwnd, EN_CHANGE);
+        Guarded([hwnd] { NotifyOwner(hwnd, EN_CHANGE); });
     });
     return e;
 }

@@ -216,7 +216,7 @@ MRESULT Insert(HWND hwnd, MenuState& state, const MENUITEM* mi, PCSZ text) {
     QAction* action = item.action;
     QObject::connect(action, &QAction::triggered, action, [hwnd, action] {
         RouteScope scope;
-        Chosen(hwnd, action);
+        Guarded([&] { Chosen(hwnd, action); });
     });
     state.items.insert(state.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     Show(state.items[at]);

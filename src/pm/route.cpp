@@ -74,10 +74,14 @@ std::vector<FrameControlHook>& Hooks() {
 MRESULT Dispatch(Window& w, WindowLink* link, ULONG msg, MPARAM mp1, MPARAM mp2, QEvent* e,
                  bool viewport, bool* baseCalled, bool* baseResult) {
     EventContext ctx{w.hwnd, msg, e, link, viewport, false, false, g_context};
+    // Restored however the procedures return, an exception included.
+    struct Restore {
+        EventContext& ctx;
+        ~Restore() { g_context = ctx.outer; }
+    } restore{ctx};
     g_context = &ctx;
     RouteScope scope;
     MRESULT r = WinSendMsg(w.hwnd, msg, mp1, mp2);
-    g_context = ctx.outer;
     *baseCalled = ctx.baseCalled;
     *baseResult = ctx.baseResult;
     return r;

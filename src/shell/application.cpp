@@ -37,6 +37,16 @@
 
 namespace {
 ApplicationValues g_app;
+
+// The window system ends the program after a second failure within one handling: the close
+// check's question comes first (its Cancel cannot keep the program running now), then the
+// settings, as at any end.
+void LastChanceBeforeTheEnd() {
+    if (g_app.pageManager != nullptr && g_app.frame != NULLHANDLE) {
+        g_app.pageManager->CanClose();
+        WriteSettings();
+    }
+}
 } // namespace
 
 ApplicationValues& Application() {
@@ -130,6 +140,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     }
     RegisterApplicationResources();
     RegisterLayoutClasses(app.hab);
+    SetFatalErrorHandler(LastChanceBeforeTheEnd);
     SWP desktop{};
     WinQueryWindowPos(HWND_DESKTOP, &desktop);
     app.frame = CreateCell(&MainLayout, HWND_DESKTOP, NULLHANDLE);

@@ -121,7 +121,9 @@ bool SaveWithoutAsking() {
         protection.upgradeAsked = true;
         doc.RestoreProtection(protection);
     }
+    doc.SetUnattended(true);
     const bool saved = SaveForLock();
+    doc.SetUnattended(false);
     if (unasked && !saved) {
         protection.upgradeAsked = false;
         doc.RestoreProtection(protection);

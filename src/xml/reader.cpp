@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -114,9 +115,26 @@ bool PredefinedCharacter(std::string_view name, char& c) noexcept {
     return true;
 }
 
+// Deeper documents are refused: no data file needs more than a handful of levels, and the
+// writer's indentation grows with the square of the depth.
+constexpr std::size_t kMaxDepth = 1000;
+
 // Bytes that may be read behind the NUL of an input the reader owns: values are views into
 // it, and scans go in blocks.
 constexpr std::size_t kInputSlack = detail::kValueReadSlack;
+
+// The first `literal` (two or three bytes) from `p` on, or the NUL at the end. A loop of its
+// own: the string functions look at the whole rest of the input first where a sanitizer
+// watches them, and a text of many comments or sections must stay linear there too.
+const char* FindLiteral(const char* p, std::string_view literal) noexcept {
+    const char first = literal[0];
+    for (; *p != 0; ++p) {
+        if (*p == first && p[1] == literal[1] && (literal.size() < 3 || p[2] == literal[2])) {
+            break;
+        }
+    }
+    return p;
+}
 
 // The first double quote (or apostrophe), "&" or control byte (NUL, and the tab, line feed
 // and carriage return the writer escapes in a value) from `p` on, sixteen bytes per step; the
@@ -446,10 +464,7 @@ private:
         if (!TryLiteral("<!--")) {
             return false;
         }
-        const char* end = std::strstr(p_, "--");
-        if (end == nullptr) {
-            end = p_ + std::strlen(p_);
-        }
+        const char* end = FindLiteral(p_, "--");
         AddNode(owner, NewCharacterData<TDOMComment>(std::string_view(p_, std::size_t(end - p_))));
         p_ = end;
         NeedLiteral("-->");
@@ -465,8 +480,7 @@ private:
         }
         NeedName();
         if (SkipBlanks()) {
-            const char* end = std::strstr(p_, "?>");
-            p_ = end != nullptr ? end : p_ + std::strlen(p_);
+            p_ = FindLiteral(p_, "?>");
         }
         NeedLiteral("?>");
         return true;
@@ -485,6 +499,7 @@ private:
             return true;
         }
         TDOMElement* current = root;
+        std::size_t depth = 1;
         SkipBlanks();
         for (;;) {
             const char c = *p_;
@@ -502,9 +517,13 @@ private:
                     TryProcessingInstruction();
                     continue;
                 } else if (ClassOf(next) & kNameStart) {
+                    if (depth == kMaxDepth) {
+                        Fail("Elements nested more than 1000 levels deep");
+                    }
                     TDOMElement* child = StartTag(current, open);
                     if (open) {
                         current = child;
+                        ++depth;
                         SkipBlanks();
                     }
                     continue;
@@ -528,6 +547,7 @@ private:
                 return true;
             }
             current = static_cast<TDOMElement*>(current->ParentNode());
+            --depth;
         }
     }
 
@@ -569,6 +589,31 @@ private:
         return false;
     }
 
+    // A start tag's attributes are told apart by name id: each id records the tag it was last
+    // seen in and where, so that a repeated name is found in one step however many there are.
+    void NextTag() {
+        if (++tag_ == 0) {
+            for (Seen& seen : seen_) {
+                seen.tag = 0;
+            }
+            tag_ = 1;
+        }
+    }
+    // The place of the current tag's earlier attribute with this name id; `next`, which is
+    // recorded as its place, when there is none.
+    std::size_t EarlierAttribute(std::uint32_t id, std::size_t next) {
+        if (id >= seen_.size()) {
+            seen_.resize(std::max<std::size_t>(std::size_t(id) + 1, seen_.size() * 2));
+        }
+        Seen& seen = seen_[id];
+        if (seen.tag == tag_) {
+            return seen.index;
+        }
+        seen.tag = tag_;
+        seen.index = next;
+        return next;
+    }
+
     // Attributes gather here and enter the element at once, with the map's rule for a
     // repeated name: the later attribute takes the earlier one's place. An attribute whose
     // value is one text (or nothing) is kept packed; one with other children is made as a
@@ -579,6 +624,7 @@ private:
     // one space before each name, no blanks around "=", double quotes, the references in the
     // values exactly the writer's escapes, no name twice.
     void PackedAttributes(TDOMElement* element, const char* after_name, bool& open) {
+        NextTag();
         pending_.clear();
         pending_nodes_.clear();
         const std::string* before = NodeAccess::NameOf(element);
@@ -596,10 +642,7 @@ private:
             TDOMAttr* node = PackedValue(name.text, attr, escapes);
             written = written && escapes;
             written_end = p_;
-            std::size_t i = 0;
-            while (i < pending_.size() && pending_[i].NameId() != name.id) {
-                ++i;
-            }
+            const std::size_t i = EarlierAttribute(name.id, pending_.size());
             if (i == pending_.size()) {
                 pending_.push_back(attr);
                 if (node != nullptr || !pending_nodes_.empty()) {
@@ -823,20 +866,16 @@ private:
 
     // Attributes as nodes, for a reader with a resolution of its own.
     void AttributeNodes(TDOMElement* element, bool& open) {
+        NextTag();
         attributes_.clear();
         while (!TagEnd(open)) {
-            const std::string* attr_name = Intern(NeedName());
-            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name);
-            bool replaced = false;
-            for (TDOMNode*& earlier : attributes_) {
-                if (NodeAccess::NameOf(earlier) == attr_name) {
-                    NodeAccess::Destroy(earlier);
-                    earlier = attr;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
+            const detail::NameTable::Name attr_name = NodeAccess::InternName(doc_, NeedName());
+            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name.text);
+            const std::size_t earlier = EarlierAttribute(attr_name.id, attributes_.size());
+            if (earlier < attributes_.size()) {
+                NodeAccess::Destroy(attributes_[earlier]);
+                attributes_[earlier] = attr;
+            } else {
                 attributes_.push_back(attr);
             }
             NeedEquals();
@@ -893,9 +932,9 @@ private:
     }
 
     void CDATASection(TDOMNode* owner) {
-        const char* end = std::strstr(p_, "]]>");
-        if (end == nullptr) {
-            p_ += std::strlen(p_);
+        const char* end = FindLiteral(p_, "]]>");
+        if (*end == 0) {
+            p_ = end;
             Fail("Unexpected end of input in CDATA section");
         }
         AddNode(owner,
@@ -1243,6 +1282,12 @@ private:
     std::vector<TDOMAttr*> pending_nodes_;
     NameHints element_hints_{};
     NameHints attribute_hints_{};
+    struct Seen {
+        std::uint32_t tag = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Seen> seen_;
+    std::uint32_t tag_ = 0;
 };
 
 } // namespace

@@ -5,15 +5,19 @@
 #include "document/backup.h"
 #include "document/datafile.h"
 #include "document/schema.h"
+#include "os/replace.h"
 #include "scratch.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -343,19 +347,32 @@ TEST_F(DataFile, AGapMovesNothingIntoIt) {
     EXPECT_EQ(VersionOf("keys.BK4"), "three");
 }
 
-TEST_F(DataFile, RenamedGenerationsKeepTheirModeAndFailingStepsAreSkipped) {
+TEST_F(DataFile, GenerationsKeepTheirModeAndWhatBarsTheRotationIsTold) {
     ASSERT_TRUE(Save("keys.xml", "v1").Saved());
     ASSERT_EQ(::chmod("keys.xml", 0640), 0);
-    // Generation 2 cannot be a rename target: generation 1 stays, and so the data file
-    // cannot move there either; the save happens all the same.
+    // A folder at generation 2 is in no one's way yet: generation 1 is free.
     ASSERT_EQ(::mkdir("keys.BK2", 0700), 0);
-    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    SaveResult result = Save("keys.xml", "v2");
+    ASSERT_TRUE(result.Saved());
+    EXPECT_EQ(result.warning, "");
     EXPECT_EQ(ModeOf("keys.BK1"), 0640u);
     EXPECT_EQ(VersionOf("keys.BK1"), "v1");
-    ASSERT_TRUE(Save("keys.xml", "v3").Saved());
+    // Now generation 1 would have to move there: nothing moves, the save happens and says so.
+    result = Save("keys.xml", "v3");
+    ASSERT_EQ(result.status, SaveStatus::Saved);
+    EXPECT_EQ(result.warning, "\"keys.xml\" was saved, but no backup of its previous version "
+                              "could be made: \"keys.BK2\" is a folder.");
     EXPECT_EQ(VersionOf("keys.xml"), "v3");
     EXPECT_EQ(VersionOf("keys.BK1"), "v1");
     EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.BK2", "keys.xml"}));
+    // A folder as generation 1 keeps every generation where it is.
+    ASSERT_EQ(::rename("keys.BK1", "keys.BK3"), 0);
+    ASSERT_EQ(::rmdir("keys.BK2"), 0);
+    ASSERT_EQ(::mkdir("keys.BK1", 0700), 0);
+    result = Save("keys.xml", "v4");
+    EXPECT_NE(result.warning.find("\"keys.BK1\" is a folder"), std::string::npos);
+    EXPECT_EQ(VersionOf("keys.BK3"), "v1");
+    EXPECT_EQ(VersionOf("keys.xml"), "v4");
 }
 
 TEST_F(DataFile, WithABackupFolderTheDataFileStaysAndGenerationOneIsACopy) {
@@ -382,14 +399,139 @@ TEST_F(DataFile, WithABackupFolderTheDataFileStaysAndGenerationOneIsACopy) {
     EXPECT_EQ(VersionOf("backups/keys.BK2"), "v1");
 }
 
-TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSave) {
+TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSaveAndSaysSo) {
     SaveOptions options;
     options.backups.useFolder = true;
     options.backups.folder = folder / "missing";
     ASSERT_TRUE(Save("keys.xml", "v1", options).Saved());
-    ASSERT_TRUE(Save("keys.xml", "v2", options).Saved());
+    const SaveResult result = Save("keys.xml", "v2", options);
+    ASSERT_TRUE(result.Saved());
+    EXPECT_EQ(result.warning, "\"keys.xml\" was saved, but no backup of its previous version could "
+                              "be made: the backup folder \"" +
+                                  folder / "missing" + "\" is not there.");
     EXPECT_EQ(folder.List(), (Names{"keys.xml"}));
     EXPECT_EQ(VersionOf("keys.xml"), "v2");
+}
+
+TEST_F(DataFile, WorkFilesThatInterruptedSavesLeftGoAtTheNextSave) {
+    ASSERT_EQ(::mkdir("backups", 0700), 0);
+    const Names stale = {".keys.xml.new-AbC123", ".keys.xml.old-ZZZZZZ", ".keys.xml.gone-000000",
+                         "backups/.keys.BK.new-QWErty", "backups/.keys.BK.gone-q1w2e3"};
+    const Names others = {".keys.xml.new-short", ".other.xml.new-AbC123", ".keys.xml.new-AbC123.x",
+                          ".keys.xml.lock", "backups/.keys.xml.new-AbC123"};
+    for (const auto& name : stale) {
+        WriteBytes(name, "<?xml version=\"1.0\"?><CorvaneData>clear text</CorvaneData>", 0600);
+    }
+    for (const auto& name : others) {
+        WriteBytes(name, "not ours", 0600);
+    }
+    SaveOptions options;
+    options.backups.useFolder = true;
+    options.backups.folder = "backups";
+    ASSERT_TRUE(Save("keys.xml", "v1", options).Saved());
+    ASSERT_TRUE(Save("keys.xml", "v2", options).Saved());
+    Names expected = {"backups", "keys.xml"};
+    for (const auto& name : others) {
+        if (name.rfind("backups/", 0) != 0 && name != ".keys.xml.lock") {
+            expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    // The lock file a killed save leaves is taken and removed by the next one.
+    EXPECT_EQ(folder.List(), expected);
+    EXPECT_EQ(folder.List("backups"), (Names{"backups/.keys.xml.new-AbC123", "backups/keys.BK1"}));
+}
+
+TEST_F(DataFile, ALinkIsWrittenThroughAndStaysALink) {
+    ASSERT_EQ(::mkdir("sync", 0700), 0);
+    ASSERT_TRUE(Save("sync/real.xml", "v1").Saved());
+    ASSERT_EQ(::symlink("sync/real.xml", "keys.xml"), 0);
+    ASSERT_EQ(::symlink("../sync/nothing-yet.xml", "sync/dangling.xml"), 0);
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    ASSERT_TRUE(Save("sync/dangling.xml", "d1").Saved());
+    struct stat st {};
+    ASSERT_EQ(::lstat("keys.xml", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(VersionOf("sync/real.xml"), "v2");
+    // The generations are the real file's, beside it.
+    EXPECT_EQ(VersionOf("sync/real.BK1"), "v1");
+    EXPECT_EQ(VersionOf("sync/nothing-yet.xml"), "d1") << "a link to nothing makes its file";
+    EXPECT_EQ(folder.List("sync"), (Names{"sync/dangling.xml", "sync/nothing-yet.xml",
+                                          "sync/real.BK1", "sync/real.xml"}));
+}
+
+TEST_F(DataFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.xml", 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", "device.xml"), 0);
+    int asked = 0;
+    SaveOptions options;
+    options.onUnusableName = [&] { ++asked; };
+    SaveResult result = SaveDataFile(Tree("v1").get(), "pipe.xml", options);
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error, "Cannot save to \"pipe.xml\": it is a named pipe, not a regular file.");
+    result = SaveDataFile(Tree("v1").get(), "device.xml", options);
+    EXPECT_EQ(result.error, "Cannot save to \"device.xml\": it is a device, not a regular file.");
+    EXPECT_EQ(asked, 0) << "no work file stands in for them";
+    EXPECT_EQ(folder.List(), (Names{"device.xml", "pipe.xml"}));
+}
+
+TEST_F(DataFile, AFolderThatTakesNoNewFileIsSaidPlainlyAndNothingIsWritten) {
+    ASSERT_EQ(::mkdir("locked", 0700), 0);
+    ASSERT_TRUE(Save("locked/keys.xml", "v1").Saved());
+    int asked = 0;
+    SaveOptions options;
+    options.onUnusableName = [&] { ++asked; };
+    SaveResult result;
+    if (::geteuid() == 0) {
+        // Root may write anywhere: the folder refuses as the system would, by its answer.
+        FailingOperation refused(1, EACCES);
+        result = SaveDataFile(Tree("v2").get(), "locked/keys.xml", options);
+    } else {
+        ASSERT_EQ(::chmod("locked", 0500), 0);
+        result = SaveDataFile(Tree("v2").get(), "locked/keys.xml", options);
+        ASSERT_EQ(::chmod("locked", 0700), 0);
+    }
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error,
+              "\"locked/keys.xml\" cannot be saved safely: no new file can be made in "
+              "its folder (Permission denied), and writing over the file in place "
+              "could lose it. Nothing was written.");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(VersionOf("locked/keys.xml"), "v1");
+    EXPECT_EQ(folder.List(), (Names{"locked"}));
+    EXPECT_EQ(folder.List("locked"), (Names{"locked/keys.xml"}));
+}
+
+TEST_F(DataFile, ASaveInProgressElsewhereIsWaitedForAndThenNoLockIsLeft) {
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    TFileReplacement::Options quick;
+    quick.lockWaitMilliseconds = 50;
+    {
+        TFileReplacement first("keys.xml", TFileReplacement::Options{});
+        try {
+            TFileReplacement second("keys.xml", quick);
+            ADD_FAILURE() << "two at once";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.Message(), "\"keys.xml\" is being saved by another program; nothing "
+                                       "was written. Try again when it is done.");
+        }
+    }
+    TFileReplacement third("keys.xml", quick);
+    EXPECT_EQ(folder.List(), (Names{".keys.xml.lock", "keys.xml"}));
+}
+
+TEST_F(DataFile, TheOwnerAndGroupOfAnotherUsersFileStay) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root saves another user's file";
+    }
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    ASSERT_EQ(::chown("keys.xml", 4321, 4322), 0);
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    struct stat st {};
+    ASSERT_EQ(::stat("keys.xml", &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
@@ -413,7 +555,8 @@ TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
             result = SaveDataFile(big.get(), name, options);
         }
         EXPECT_EQ(result.status, SaveStatus::Failed) << name;
-        EXPECT_EQ(result.error, "Stream write error") << name;
+        EXPECT_EQ(result.error, "Cannot write file \"" + std::string(name) + "\". File too large")
+            << "the file and the reason";
         EXPECT_EQ(ReadBytes(name), data) << name;
         EXPECT_EQ(ReadBytes("keys.BK1"), backup) << name;
         EXPECT_EQ(folder.List(), (Names{"keys.BK1", name})) << "no new file left behind";

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,53 @@ TEST_F(AppTest, CancelAtTheSavePromptKeepsRunningAndWritesNoSettings) {
     EXPECT_TRUE(FileExists(settingsFile));
     EXPECT_EQ(Descriptions(Container(0)).size(), 4u);
     EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
+}
+
+// A client procedure that fails twice in one handling: the second failure arrives while the
+// error box of the first is up.
+constexpr ULONG WM_FAIL_TWICE = WM_USER + 0x400;
+PFNWP g_clientProc = nullptr;
+
+MRESULT FailingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_FAIL_TWICE) {
+        if (mp1 == MPVOID) {
+            WinPostMsg(hwnd, WM_FAIL_TWICE, MPFROMLONG(1), MPVOID);
+        }
+        throw std::runtime_error("a command failed");
+    }
+    return g_clientProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(AppTest, ASecondFailureInOneHandlingOffersToSaveAndEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program ends in the run under test, a new run of this test up to here: its files go
+    // to this side's folder, which that run finds already set.
+    ::setenv("CORVANE_TEST_KEPT", dir.Path().c_str(), 0);
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    EXPECT_EXIT(
+        {
+            const std::string kept = std::getenv("CORVANE_TEST_KEPT");
+            const std::string own = dir.Path();
+            if (!Start({kept + "/keys.xml"})) {
+                std::exit(3);
+            }
+            Application().settingsFile = kept + "/cvcfg.ini";
+            std::system(("rm -rf '" + own + "'").c_str()); // nothing ends this run's folder
+            pmtest::ChooseMenuItem(Frame(), 291);
+            g_clientProc = WinSubclassWindow(MainClient(), FailingClientProc);
+            pmtest::MessageBoxSeen question;
+            pmtest::AnswerMessageBox(MBID_CANCEL); // the first failure's box, never reached
+            pmtest::AnswerMessageBox(MBID_YES, &question);
+            WinPostMsg(MainClient(), WM_FAIL_TWICE, MPVOID, MPVOID);
+            pmtest::RunUntilIdle();
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "corvane: a command failed");
+    ::unsetenv("CORVANE_TEST_KEPT");
+    // Yes to the close check's question saved the new record; the settings were written.
+    EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "keys.BK1"), DataFile(kSmallFile));
+    EXPECT_TRUE(FileExists(dir / "cvcfg.ini"));
 }
 
 TEST_F(AppTest, YesWhoseSaveFailsKeepsTheApplicationOpen) {
@@ -848,6 +896,23 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
     EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
     EXPECT_TRUE(FileExists(dir / "keys.BK1"));
 
+    // Another program changed it since: that is asked instead, and No writes nothing.
+    const std::string theirs = DataFile("<Page name=\"Theirs\"/>");
+    WriteDataFile(dir / "keys.xml", theirs);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::MessageBoxSeen changed;
+    pmtest::AnswerMessageBox(MBID_NO, &changed);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(changed.text, "The file \"keys.xml\" was changed by another program since it "
+                            "was opened. Overwrite it?");
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), theirs);
+    EXPECT_TRUE(Document().IsModified());
+    pmtest::AnswerMessageBox(MBID_YES, &changed);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(changed.count, 2);
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_EQ(ReadBytes(dir / "keys.BK1"), theirs);
+
     // Save as onto another existing file asks; declined: the former name, still modified.
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
     pmtest::MessageBoxSeen seen;
@@ -877,7 +942,7 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
     EXPECT_EQ(seen.count, 4);
     EXPECT_TRUE(QuitPosted());
-    EXPECT_EQ(Descriptions(Container(0)).size(), 6u);
+    EXPECT_EQ(Descriptions(Container(0)).size(), 7u);
 }
 
 TEST_F(AppTest, ClosingAnUnsavedNewDocumentAsksAndYesChoosesWhereItGoes) {

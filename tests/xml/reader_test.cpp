@@ -350,20 +350,29 @@ TEST(Reader, MessagesNameTheReadersFile) {
     }
 }
 
-TEST(Reader, DeepNestingEndsInATreeOrAnError) {
+TEST(Reader, NestingDeeperThanAThousandLevelsIsRefused) {
     std::string open;
     for (int i = 0; i < 1000000; ++i) {
         open += "<a>";
     }
-    EXPECT_EQ(ReadError(open), At(1, open.size() + 1, "Expected \"</\", found \"\""));
+    const std::string refused = At(1, 1000 * 3 + 1, "Elements nested more than 1000 levels deep");
+    EXPECT_EQ(ReadError(open), refused) << "refused at the first level too many";
+    // An empty element is a level too; the reader with a resolution of its own has the limit.
+    EXPECT_EQ(ReadError(open.substr(0, 1000 * 3) + "<a/>"), refused);
+    LiteralReader literal(open.c_str(), "<Stream>");
+    try {
+        literal.ProcessXML();
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLReadError& e) {
+        EXPECT_EQ(e.Message(), refused);
+    }
 
-    const int depth = 100000;
     std::string nested;
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         nested += "<d>";
     }
     nested += "x";
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         nested += "</d>";
     }
     auto doc = ParseText(nested);
@@ -373,8 +382,33 @@ TEST(Reader, DeepNestingEndsInATreeOrAnError) {
         ++levels;
         n = n->FirstChild();
     }
-    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(levels, 1000);
     EXPECT_EQ(n->NodeValue(), "x");
+}
+
+TEST(Reader, ManyNamesAndAttributesKeepTheirIdentity) {
+    // Long names alike at both ends, and a start tag with many attributes of which the first
+    // comes again at the end: the later value takes the first place, whichever way references
+    // are resolved.
+    std::string text = "<r";
+    std::string dump = "r[";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        text += " " + name + "='" + std::to_string(i) + "'";
+        dump += (i == 0 ? "a0='last'" : " " + name + "='" + std::to_string(i) + "'");
+    }
+    text += " a0='last'>";
+    dump += "]{";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "abcdefghijklmnop" + std::to_string(i) + "qrstuvwxyz012345";
+        text += "<" + name + "/>";
+        dump += (i == 0 ? "" : ",") + name;
+    }
+    text += "</r>";
+    dump += "}";
+    EXPECT_EQ(ReadDump(text), dump);
+    LiteralReader literal(text.c_str(), "<Stream>");
+    EXPECT_EQ(Dump(literal.ProcessXML().get()), dump);
 }
 
 // Mutations of a valid text: each gives a tree or a read error, never anything else, and the
