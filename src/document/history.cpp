@@ -204,6 +204,15 @@ void EditHistory::PageGone(const ContainerClass* page) {
     Clear();
 }
 
+// A page deleted by the history itself, which therefore keeps its steps.
+void EditHistory::DeleteOwnPage(ContainerClass* page) {
+    TurnTo(pages_, page);
+    expectedGone_ = page;
+    pages_.DeletePage();
+    expectedGone_ = nullptr;
+    pageSlots_.erase(page);
+}
+
 void EditHistory::InsertRecord(Action& a) {
     ContainerClass* page = a.page->page;
     ContainerRecord* after = a.before != nullptr ? a.before->record : nullptr;
@@ -235,11 +244,7 @@ void EditHistory::RemovePage(Action& a) {
         a.pageRecords.push_back(SlotOf(r));
     }
     const bool only = pages_.PageCount() == 1;
-    TurnTo(pages_, page);
-    expectedGone_ = page;
-    pages_.DeletePage();
-    expectedGone_ = nullptr;
-    pageSlots_.erase(page);
+    DeleteOwnPage(page);
     a.page->page = nullptr;
     for (const auto& slot : a.pageRecords) {
         recordSlots_.erase(slot->record);
@@ -263,12 +268,7 @@ void EditHistory::InsertPage(Action& a) {
     // The blank page that stood in for the only page goes again, unless it has been used.
     if (a.replacement != nullptr && a.replacement->page != nullptr &&
         !a.replacement->page->IsPopulated()) {
-        ContainerClass* blank = a.replacement->page;
-        TurnTo(pages_, blank);
-        expectedGone_ = blank;
-        pages_.DeletePage();
-        expectedGone_ = nullptr;
-        pageSlots_.erase(blank);
+        DeleteOwnPage(a.replacement->page);
         a.replacement->page = nullptr;
     }
     TurnTo(pages_, page);

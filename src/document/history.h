@@ -68,6 +68,7 @@ private:
     void RemoveRecord(Action& action);
     void InsertPage(Action& action);
     void RemovePage(Action& action);
+    void DeleteOwnPage(ContainerClass* page);
     void PageGone(const ContainerClass* page);
     void Prune();
 
