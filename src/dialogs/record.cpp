@@ -131,8 +131,7 @@ void TakeIconFile(HWND dialog, const std::string& name) {
 }
 
 void Drop(HWND dialog, HWND target, MPARAM mp1, MPARAM mp2) {
-    TakeIconFile(dialog,
-                 GetDroppedFileName(target, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2));
+    TakeIconFile(dialog, GetDroppedFileName(target, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2));
 }
 
 // Browse starts beside the icon the record has, else in the icons of the desktop theme.
@@ -273,8 +272,7 @@ bool IsPushButton(HWND hwnd) {
 bool EnterPressesOk(HWND dialog, MPARAM mp1, MPARAM mp2) {
     const USHORT fs = SHORT1FROMMP(mp1);
     const USHORT vk = SHORT2FROMMP(mp2);
-    if ((fs & KC_KEYUP) != 0 || (fs & KC_VIRTUALKEY) == 0 ||
-        (vk != VK_NEWLINE && vk != VK_ENTER)) {
+    if ((fs & KC_KEYUP) != 0 || (fs & KC_VIRTUALKEY) == 0 || (vk != VK_NEWLINE && vk != VK_ENTER)) {
         return false;
     }
     if (IsPushButton(WinQueryFocus(HWND_DESKTOP))) {

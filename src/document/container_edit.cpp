@@ -39,8 +39,9 @@ bool ContainerClass::RemoveRecord(ContainerRecord* record) {
 }
 
 ContainerRecord* ContainerClass::RecordBefore(ContainerRecord* record) const {
-    return AsRecord(static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(
-        container_, CM_QUERYRECORD, MPFROMP(&record->core), MPFROM2SHORT(CMA_PREV, CMA_ITEMORDER)))));
+    return AsRecord(static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(container_, CM_QUERYRECORD, MPFROMP(&record->core),
+                               MPFROM2SHORT(CMA_PREV, CMA_ITEMORDER)))));
 }
 
 ContainerRecord* ContainerClass::LastRecord() const {

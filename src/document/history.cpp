@@ -97,9 +97,8 @@ void EditHistory::Clear() {
 }
 
 // A record's coming or going: what it holds and where it stands.
-EditHistory::Action EditHistory::Presence(bool comes, ContainerClass* page,
-                                          ContainerRecord* record, const RecordImage& image,
-                                          ContainerRecord* before) {
+EditHistory::Action EditHistory::Presence(bool comes, ContainerClass* page, ContainerRecord* record,
+                                          const RecordImage& image, ContainerRecord* before) {
     Action a;
     a.kind = comes ? Action::kInsertRecord : Action::kRemoveRecord;
     a.page = SlotOf(page);
@@ -136,8 +135,7 @@ void EditHistory::Moved(ContainerClass* from, ContainerRecord* source, const Rec
     Push({std::move(came), std::move(gone)});
 }
 
-void EditHistory::Edited(ContainerClass* page, ContainerRecord* record,
-                         const RecordImage& before) {
+void EditHistory::Edited(ContainerClass* page, ContainerRecord* record, const RecordImage& before) {
     if (page == nullptr || record == nullptr) {
         return;
     }

@@ -12,7 +12,7 @@ constexpr ULONG kPageView = CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES;
 } // namespace
 
 ContainerClass* CvPageManegerClass::RestorePage(const PageImage& image, std::size_t index,
-                                               const CellDef* pageLayout) {
+                                                const CellDef* pageLayout) {
     ContainerClass* page = AddPage(pageLayout);
     if (page == nullptr) {
         return nullptr;
@@ -30,8 +30,7 @@ ContainerClass* CvPageManegerClass::RestorePage(const PageImage& image, std::siz
             after = r;
         }
     }
-    WinSendMsg(notebook_, BKM_SETTABTEXT, MPFROMLONG(page->PageId()),
-               MPFROMP(image.name.c_str()));
+    WinSendMsg(notebook_, BKM_SETTABTEXT, MPFROMLONG(page->PageId()), MPFROMP(image.name.c_str()));
     const std::string& status = image.description.empty() ? image.name : image.description;
     WinSendMsg(notebook_, BKM_SETSTATUSLINETEXT, MPFROMLONG(page->PageId()),
                MPFROMP(status.c_str()));
@@ -65,10 +64,9 @@ void CvPageManegerClass::MovePage(std::size_t from, std::size_t to) {
     pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(from));
     WinSendMsg(notebook_, BKM_DELETEPAGE, MPFROMLONG(oldId), MPFROMSHORT(BKA_SINGLE));
     const ULONG newId =
-        to == 0 ? LONGFROMMR(WinSendMsg(notebook_, BKM_INSERTPAGE, MPVOID,
-                                        MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON |
-                                                         BKA_AUTOPAGESIZE,
-                                                     BKA_FIRST)))
+        to == 0 ? LONGFROMMR(WinSendMsg(
+                      notebook_, BKM_INSERTPAGE, MPVOID,
+                      MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE, BKA_FIRST)))
                 : LONGFROMMR(WinSendMsg(
                       notebook_, BKM_INSERTPAGE, MPFROMLONG(pages_[to - 1]->PageId()),
                       MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE, BKA_NEXT)));

@@ -118,8 +118,8 @@ void KeepGripOnScreen(HWND toolbar, const ToolbarData& td) {
     // The grip and the border around it, in the toolbar's coordinates.
     const RECTL grip = vertical ? RECTL{0, swp.cy - border.y - kGrip, swp.cx, swp.cy}
                                 : RECTL{0, 0, border.x + kGrip, swp.cy};
-    const LONG x = std::clamp<LONG>(swp.x, -grip.xLeft,
-                                    std::max<LONG>(-grip.xLeft, screen.cx - grip.xRight));
+    const LONG x =
+        std::clamp<LONG>(swp.x, -grip.xLeft, std::max<LONG>(-grip.xLeft, screen.cx - grip.xRight));
     const LONG y = std::clamp<LONG>(swp.y, -grip.yBottom,
                                     std::max<LONG>(-grip.yBottom, screen.cy - grip.yTop));
     if (x != swp.x || y != swp.y) {

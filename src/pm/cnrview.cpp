@@ -719,8 +719,8 @@ void ApplyColumns(Cnr& c) {
             }
         }
         for (int col = 1; col <= columns; ++col) {
-            tree->header()->setSectionResizeMode(
-                col, col == lastShown ? QHeaderView::Stretch : QHeaderView::Interactive);
+            tree->header()->setSectionResizeMode(col, col == lastShown ? QHeaderView::Stretch
+                                                                       : QHeaderView::Interactive);
         }
     }
     ApplySortColumn(c);
@@ -1354,8 +1354,8 @@ void MakeViews(CnrBase& base) {
             }));
     }
     for (TreeView* tree : {v->left, v->right}) {
-        v->connections.push_back(QObject::connect(
-            tree->header(), &QHeaderView::sectionClicked, [cp, hwnd](int logical) {
+        v->connections.push_back(
+            QObject::connect(tree->header(), &QHeaderView::sectionClicked, [cp, hwnd](int logical) {
                 if (CnrOf(hwnd) != cp || logical < 1 ||
                     static_cast<std::size_t>(logical) > cp->fields.size()) {
                     return;

@@ -2,9 +2,9 @@
 // the model (cnrview.cpp) shows `rows`, the records that pass the filter, in item order.
 
 #include "pm/detail/cnr.h"
-#include "pm/detail/text.h"
 #include "pm/detail/control.h"
 #include "pm/detail/state.h"
+#include "pm/detail/text.h"
 
 #include <QCoreApplication>
 #include <QEvent>

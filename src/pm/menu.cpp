@@ -549,7 +549,8 @@ bool EditingKey(HWND focus, USHORT fs, USHORT ch, USHORT vk) {
     }
     if ((fs & KC_CTRL) != 0) {
         const USHORT c = ch >= 'A' && ch <= 'Z' ? static_cast<USHORT>(ch - 'A' + 'a') : ch;
-        return (fs & KC_CHAR) != 0 && std::string_view("zyxcva").find(char(c)) != std::string_view::npos;
+        return (fs & KC_CHAR) != 0 &&
+               std::string_view("zyxcva").find(char(c)) != std::string_view::npos;
     }
     if ((fs & KC_VIRTUALKEY) == 0) {
         return (fs & KC_CHAR) != 0;

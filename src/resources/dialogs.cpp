@@ -62,8 +62,8 @@ constexpr DialogItem kRecordItems[] = {
     {IDC_RECORD_URL, WC_ENTRYFIELD, "", kEntry, 64, 135, 172, 9},
     {0, WC_STATIC, "Memo", kLabel, 10, 118, 50, 9},
     {IDC_RECORD_MEMO, WC_MLE, "",
-     MLS_BORDER | MLS_VSCROLL | MLS_WORDWRAP | MLS_IGNORETAB | WS_TABSTOP | WS_VISIBLE, 64, 82,
-     172, 45},
+     MLS_BORDER | MLS_VSCROLL | MLS_WORDWRAP | MLS_IGNORETAB | WS_TABSTOP | WS_VISIBLE, 64, 82, 172,
+     45},
     {IDC_RECORD_BROWSEICON, WC_BUTTON, "~Browse...", kPush, 186, 220, 44, 12},
     {0, WC_STATIC, "Day", kLabel, 16, 50, 20, 9},
     {IDC_RECORD_DAY, WC_SPINBUTTON, "", kDateSpin, 40, 50, 34, 9},
@@ -106,7 +106,7 @@ constexpr DialogItem kNewPassPhraseItems[] = {
     {DID_CANCEL, WC_BUTTON, "Cancel", kPush, 122, 6, 50, 13},
 };
 constexpr DialogTemplate kNewPassPhraseDialog = {
-    IDD_NEWPASSPHRASE, " New Password", 0, FCF_TITLEBAR | FCF_DLGBORDER, 28, 28, 190, 72,
+    IDD_NEWPASSPHRASE,  " New Password", 0, FCF_TITLEBAR | FCF_DLGBORDER, 28, 28, 190, 72,
     kNewPassPhraseItems};
 
 // The spin button stands inside its frame, with room for the desktop's font.

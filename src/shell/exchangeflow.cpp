@@ -49,8 +49,7 @@ bool ChooseWithTypes(std::string& name, HWND owner, PSZ* types, const char*& typ
     std::string text = title;
     dialog.pszTitle = text.data();
     dialog.pszOKButton = text.data();
-    std::snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s%s", folder.c_str(),
-                  kDataFiles);
+    std::snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s%s", folder.c_str(), kDataFiles);
     dialog.papszITypeList = types;
     WinFileDlg(HWND_DESKTOP, owner, &dialog);
     name = dialog.szFullFile;

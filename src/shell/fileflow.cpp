@@ -62,8 +62,8 @@ std::string SaveSuggestion(const CvXMLDocClass& doc) {
 bool ChooseFileNameFor(std::string& name, const FileDialogText& text, const std::string& initial) {
     FILEDLG dialog{};
     dialog.cbSize = sizeof dialog;
-    dialog.fl = (text.save ? FDS_SAVEAS_DIALOG : FDS_OPEN_DIALOG) | FDS_CENTER |
-                FDS_PRELOAD_VOLINFO;
+    dialog.fl =
+        (text.save ? FDS_SAVEAS_DIALOG : FDS_OPEN_DIALOG) | FDS_CENTER | FDS_PRELOAD_VOLINFO;
     std::string title = text.title != nullptr ? text.title : "";
     std::string button = text.button != nullptr ? text.button : "";
     dialog.pszTitle = text.title != nullptr ? title.data() : nullptr;

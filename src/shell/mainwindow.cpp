@@ -19,8 +19,8 @@
 #include "shell/application.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
-#include "shell/guard.h"
 #include "shell/find.h"
+#include "shell/guard.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
 #include "shell/sorting.h"
@@ -134,10 +134,9 @@ void DeletePage() {
     ContainerClass* page = pm.ShownPage();
     const std::size_t records = page != nullptr ? page->Records().size() : 0;
     if (records > 0) {
-        const std::string text = "Delete the page \"" + page->Name() + "\" and its " +
-                                 std::to_string(records) +
-                                 (records == 1 ? " record?" : " records?") +
-                                 "\n\nRecord > Undo brings them back.";
+        const std::string text =
+            "Delete the page \"" + page->Name() + "\" and its " + std::to_string(records) +
+            (records == 1 ? " record?" : " records?") + "\n\nRecord > Undo brings them back.";
         if (WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Warning Message", 0,
                           MB_YESNO | MB_WARNING | MB_DEFBUTTON2) != MBID_YES) {
             return;

@@ -99,7 +99,8 @@ void CommitEdit(const CNREDITDATA* edit) {
                MPFROM2SHORT(1, CMA_TEXTCHANGED));
     Document().SetModified();
     for (std::size_t i = 0; i < PageManager().PageCount(); ++i) {
-        if (ContainerClass* page = PageManager().Page(i); page->ContainerWindow() == edit->hwndCnr) {
+        if (ContainerClass* page = PageManager().Page(i);
+            page->ContainerWindow() == edit->hwndCnr) {
             History().Edited(page, record, before);
         }
     }

@@ -147,8 +147,8 @@ const char* ScanAttributeValue(const char* p, char quote) noexcept {
     for (;; p += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);
-        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)), low)));
+        const unsigned stops = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)), low)));
         if (stops != 0) {
             return p + std::countr_zero(stops);
         }

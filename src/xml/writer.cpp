@@ -121,10 +121,9 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     const __m128i less = _mm_set1_epi8('<');
     const __m128i control = _mm_set1_epi8(0x1F);
     const auto specials = [&](__m128i b) {
-        const __m128i marked =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
-                         _mm_or_si128(_mm_cmpeq_epi8(b, less),
-                                      _mm_cmpeq_epi8(_mm_min_epu8(b, control), b)));
+        const __m128i marked = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+            _mm_or_si128(_mm_cmpeq_epi8(b, less), _mm_cmpeq_epi8(_mm_min_epu8(b, control), b)));
         return std::uint32_t(_mm_movemask_epi8(marked));
     };
     while (n != 0) {

@@ -151,9 +151,9 @@ TEST_F(DataFile, LineBreaksInAValueSurviveEveryFormAndAnotherReader) {
     } forms[] = {{"memo.xml", false}, {"memo.crp", false}, {"legacy.crp", true}};
     for (const auto& [name, legacy] : forms) {
         auto tree = Tree("v1");
-        WriteItemField(static_cast<TDOMElement*>(
-                           FirstItemNode(FirstPageElement(DataRoot(tree.get())))),
-                       FieldMemo, memo);
+        WriteItemField(
+            static_cast<TDOMElement*>(FirstItemNode(FirstPageElement(DataRoot(tree.get())))),
+            FieldMemo, memo);
         SaveOptions options;
         options.encrypted = IsEncryptedFileName(name);
         options.passPhrase = "pass";
@@ -167,8 +167,9 @@ TEST_F(DataFile, LineBreaksInAValueSurviveEveryFormAndAnotherReader) {
             << name;
     }
     const std::string plain = ReadBytes("memo.xml");
-    EXPECT_NE(plain.find("memo=\"PIN 1234&#10;in the safe&#13;&#10;&#9;second drawer&#10;&#10;end\""),
-              std::string::npos)
+    EXPECT_NE(
+        plain.find("memo=\"PIN 1234&#10;in the safe&#13;&#10;&#9;second drawer&#10;&#10;end\""),
+        std::string::npos)
         << plain;
     // A conformant reader sees the same line breaks: as they stood in a value it would have
     // made spaces of them.

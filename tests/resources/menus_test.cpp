@@ -83,11 +83,11 @@ TEST_F(MenuResources, TheMainKeys) {
                        (a.fs & AF_ALT ? "Alt+" : "") + (a.fs & AF_SHIFT ? "Shift+" : "") + key +
                        " " + std::to_string(a.cmd));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439", "Alt+m 440",
-                        "Alt+r 441", "Ctrl+f 5201", "F3 5202", "Shift+F3 5203", "Ctrl+l 5100",
-                        "Ctrl+s 205", "Ctrl+n 291", "Delete 292", "Ctrl+Shift+z 5521",
-                        "Ctrl+z 5520"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
+                                        "Alt+m 440", "Alt+r 441", "Ctrl+f 5201", "F3 5202",
+                                        "Shift+F3 5203", "Ctrl+l 5100", "Ctrl+s 205", "Ctrl+n 291",
+                                        "Delete 292", "Ctrl+Shift+z 5521", "Ctrl+z 5520"}));
 }
 
 } // namespace

@@ -49,8 +49,8 @@ protected:
         return names;
     }
     PFIELDINFO Column(HWND cnr, std::int32_t field) const {
-        return ColumnAt(static_cast<PFIELDINFO>(PVOIDFROMMR(
-                            WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
+        return ColumnAt(static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
+                            cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST)))),
                         field);
     }
 };
@@ -102,8 +102,8 @@ TEST_F(HabitsTest, RecordChangesAreUndoneAndRedoneInOrderAndMarkTheDocumentModif
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
     ContainerRecord* mail = Records(Container(0))[0];
     EXPECT_STREQ(mail->Field(FieldUser), "eve");
-    ASSERT_TRUE(pmtest::EditInPlace(Container(0), &mail->core, Column(Container(0), FieldDescription),
-                                    "Webmail"));
+    ASSERT_TRUE(pmtest::EditInPlace(Container(0), &mail->core,
+                                    Column(Container(0), FieldDescription), "Webmail"));
     EXPECT_STREQ(mail->Field(FieldDescription), "Webmail");
     Undo();
     EXPECT_STREQ(mail->Field(FieldDescription), "Mail");
@@ -113,7 +113,8 @@ TEST_F(HabitsTest, RecordChangesAreUndoneAndRedoneInOrderAndMarkTheDocumentModif
     Redo();
     EXPECT_STREQ(mail->Field(FieldUser), "eve");
     // Cancel in the dialog is no step.
-    pmtest::AnswerDialog([](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, DID_CANCEL), VK_ESC); });
+    pmtest::AnswerDialog(
+        [](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, DID_CANCEL), VK_ESC); });
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
     Undo();
     EXPECT_STREQ(mail->Field(FieldUser), "alice");
@@ -295,7 +296,8 @@ TEST_F(HabitsTest, TheEmptyFirstWindowTellsWhatToDo) {
     ASSERT_TRUE(Start());
     const detail::cnr::Cnr* c = detail::cnr::CnrOf(Container(0));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->emptyText.toStdString(), "Add a record with Record > New or Ctrl+N, or open a file.");
+    EXPECT_EQ(c->emptyText.toStdString(),
+              "Add a record with Record > New or Ctrl+N, or open a file.");
     ASSERT_TRUE(pmtest::GrabPng(Frame(), pmtest::ArtifactPath("app-first-start.png")));
 }
 

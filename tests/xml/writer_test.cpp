@@ -98,7 +98,7 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
                    : c == '<'  ? "&lt;"
                    : c == '\n' ? "&#10;"
                    : c == '\t' ? "&#9;"
-                                : std::string(1, c);
+                               : std::string(1, c);
         }
         return out;
     };

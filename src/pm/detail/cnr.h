@@ -88,8 +88,8 @@ struct Cnr {
     SIZEL iconSize{0, 0};
     Edit edit;
     unsigned editStarts = 0; // edit windows opened so far
-    QString emptyText;                // CM_SETEMPTYTEXT
-    FIELDINFO* sortColumn = nullptr;  // CM_SETSORTCOLUMN
+    QString emptyText;       // CM_SETEMPTYTEXT
+    FIELDINFO* sortColumn = nullptr; // CM_SETSORTCOLUMN
     bool sortDescending = false;
     Model* model = nullptr;
     Views* views = nullptr;
