@@ -9,7 +9,7 @@ packages=(
   libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
   python3-nacl # the tests' own writer and reader of the strong envelope
-  xvfb xauth xdotool hyperfine xclip dbus
+  xvfb xauth xdotool hyperfine xclip dbus openbox x11-utils libxml2-utils
   fonts-dejavu-core
   # Test-only: xmllint checks that our XML is well-formed, keepassxc-cli is the real peer the
   # import and export tests run against.

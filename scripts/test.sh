@@ -26,8 +26,9 @@ CC=clang CXX=clang++ "$top/scripts/build.sh" "$top/build/fuzz" -DCMAKE_BUILD_TYP
   -DCORVANE_EXAMPLES=OFF
 mapfile -t targets < <(find "$top/build/fuzz/fuzz" -type f -name 'fuzz_*' -perm -u+x 2>/dev/null | sort)
 if [ ${#targets[@]} -gt 0 ]; then
+  # About a minute in all; inputs up to a megabyte, where a reader that is not linear shows.
   seconds=$((60 / ${#targets[@]}))
-  [ "$seconds" -ge 20 ] || seconds=20
+  [ "$seconds" -ge 15 ] || seconds=15
   for t in "${targets[@]}"; do
     name=$(basename "$t")
     corpus="$top/build/fuzz/corpus/$name"
@@ -37,8 +38,8 @@ if [ ${#targets[@]} -gt 0 ]; then
     dict=()
     [ -f "$top/fuzz/${name#fuzz_}/${name#fuzz_}.dict" ] && dict=(-dict="$top/fuzz/${name#fuzz_}/${name#fuzz_}.dict")
     echo "-- $name for ${seconds}s"
-    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      "${dict[@]}" "$corpus" "${seeds[@]}"
+    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+      -print_final_stats=1 "${dict[@]}" "$corpus" "${seeds[@]}"
   done
 fi
 echo "== all tests passed"

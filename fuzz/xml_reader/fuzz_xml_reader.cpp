@@ -2,7 +2,9 @@
 // is a finding. The plain reader resolves predefined entities while it parses; a reader that
 // goes through the virtual resolution must come to the same tree or the same message. Trees
 // that come out are written back, to run the writer over odd shapes: the plain tree before
-// anything asks for its nodes, the other after, and both must give the same text.
+// anything asks for its nodes, the other after, and both must give the same text. Inputs run up
+// to a megabyte (see expand.h), where a reader that is not linear in its input shows.
+#include "../common/expand.h"
 #include "base/stream.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
@@ -80,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
+    const std::string text = ExpandFuzzInput(data, size);
     TMemoryStream input;
-    input.WriteBuffer(data, std::int64_t(size));
+    input.WriteBuffer(text.data(), std::int64_t(text.size()));
     input.SetPosition(0);
-    const std::string text(reinterpret_cast<const char*>(data), size);
 
     const std::string plain = Outcome([&input] { return ReadXMLStream(input); }, true);
     const std::string resolving = Outcome(

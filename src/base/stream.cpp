@@ -14,6 +14,9 @@
 EFOpenError::EFOpenError(const std::string& name, int error)
     : EStreamError("Cannot open file \"" + name + "\". " + std::strerror(error)), error_(error) {}
 
+EFWriteError::EFWriteError(const std::string& name, int error)
+    : EWriteError("Cannot write file \"" + name + "\". " + std::strerror(error)), error_(error) {}
+
 EFCreateError::EFCreateError(const std::string& name, int error)
     : EStreamError("Cannot create file \"" + name + "\". " + std::strerror(error)), error_(error) {}
 

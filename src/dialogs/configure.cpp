@@ -31,6 +31,10 @@ void FillRecordExchange(const ContainerRecord& record) {
     RecordExchange.expiryFlag = record.expiryCheck != 0;
 }
 
+bool HidesPasswords(const CvPageManegerClass& pages) {
+    return pages.PasswordDisplayMode() != LockNormal;
+}
+
 void StoreRecordExchange(ContainerRecord& record) {
     HPOINTER icon = NULLHANDLE;
     if (LoadRecordIcon(RecordExchange.icon, &icon)) {
@@ -69,6 +73,7 @@ void ConfigureRecord(CvPageManegerClass& pages, HWND owner) {
         return;
     }
     FillRecordExchange(*record);
+    RecordExchange.hidePassword = HidesPasswords(pages);
     if (WinDlgBox(HWND_DESKTOP, owner, RecordDialogProc, NULLHANDLE, IDD_RECORD, &RecordExchange) ==
         kConfirmed) {
         StoreRecordExchange(*record);

@@ -1,5 +1,6 @@
 #include "dialogs/page.h"
 
+#include "base/text.h"
 #include "dialogs/dropname.h"
 #include "dialogs/shared.h"
 #include "pm/controls.h"
@@ -77,18 +78,36 @@ std::string DroppedName(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return GetDroppedFileName(hwnd, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2);
 }
 
-// A drop elsewhere in the group box takes any file as the application; its icon shows when
-// it has one.
-void DropOnDialog(HWND dialog, MPARAM mp1, MPARAM mp2) {
-    const std::string name = DroppedName(dialog, mp1, mp2);
+// The program's path shows under its box: a picture alone does not tell which file it is.
+void ShowProgram(HWND dialog) {
+    WinSetDlgItemText(dialog, IDC_PAGE_PROGRAM, g_data->applicationPath.c_str());
+}
+
+// Any file is taken as the application; its icon shows when it has one.
+void TakeProgram(HWND dialog, const std::string& name) {
     if (name.empty()) {
         return;
     }
     g_data->applicationPath = name;
+    ShowProgram(dialog);
     if (const HPOINTER icon = WinLoadFileIcon(name.c_str(), FALSE)) {
         ReplaceIcon(dialog, icon);
         g_data->iconHandle = icon;
     }
+}
+
+// A drop elsewhere in the group box.
+void DropOnDialog(HWND dialog, MPARAM mp1, MPARAM mp2) {
+    TakeProgram(dialog, DroppedName(dialog, mp1, mp2));
+}
+
+// Browse starts beside the program the page has, else among the installed programs.
+void BrowseForProgram(HWND dialog) {
+    std::string folder = ExtractFilePath(g_data->applicationPath);
+    if (folder.empty() || folder[0] != '/') {
+        folder = "/usr/bin/";
+    }
+    TakeProgram(dialog, detail::BrowseForFile(dialog, "Choose the program", folder + "*"));
 }
 
 // A drop on the icon box counts only when the file has an icon.
@@ -105,6 +124,7 @@ MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             const HWND dialog = WinQueryWindow(hwnd, QW_PARENT);
             ReplaceIcon(dialog, icon);
             g_data->applicationPath = name;
+            ShowProgram(dialog);
         }
         return nullptr;
     }
@@ -125,6 +145,7 @@ void Open(HWND dialog, PageDialogData* data) {
     WinSetDlgItemText(dialog, IDC_PAGE_NAME, g_data->nameBuffer);
     WinSetDlgItemText(dialog, IDC_PAGE_DESCRIPTION, g_data->descriptionBuffer);
     ShowIcon(dialog, g_data->iconHandle);
+    ShowProgram(dialog);
     // The texts are never shown: every row is drawn from its slot.
     for (std::int32_t field = kFirstRowSlot; field <= kFieldCount; ++field) {
         WinSendMsg(List(dialog), LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
@@ -143,6 +164,9 @@ void Command(HWND dialog, USHORT id) {
         return;
     case DID_CANCEL:
         WinDismissDlg(dialog, 0);
+        return;
+    case IDC_PAGE_BROWSE:
+        BrowseForProgram(dialog);
         return;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "dialogs/passphrase.h"
 
 #include "base/wipe.h"
+#include "dialogs/newpassphrase.h"
 #include "dialogs/shared.h"
 #include "os/protect.h"
 #include "pm/controls.h"
@@ -42,6 +43,8 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_INITDLG:
         WinSendDlgItemMsg(hwnd, IDC_PASSPHRASE_ENTRY, EM_SETTEXTLIMIT,
                           MPFROMSHORT(kDialogTextLimit), MPVOID);
+        WinSetDlgItemText(hwnd, IDC_PASSPHRASE_FILE,
+                          PassPhraseLabel(static_cast<const char*>(PVOIDFROMMP(mp2))).c_str());
         return MRFROMLONG(FALSE);
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == DID_OK) {
@@ -80,9 +83,10 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 namespace {
 
-bool RunPrompt(HWND owner, std::string& passPhrase) {
-    if (WinDlgBox(HWND_DESKTOP, owner, PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE, nullptr) !=
-        kConfirmed) {
+bool RunPrompt(HWND owner, PFNWP prompt, ULONG id, const std::string& fileName,
+               std::string& passPhrase) {
+    if (WinDlgBox(HWND_DESKTOP, owner, prompt, NULLHANDLE, id,
+                  const_cast<char*>(fileName.c_str())) != kConfirmed) {
         return false;
     }
     SecureWipe(passPhrase);
@@ -93,10 +97,11 @@ bool RunPrompt(HWND owner, std::string& passPhrase) {
 
 } // namespace
 
-bool AskNewPassPhrase(HWND owner, const std::string& /*fileName*/, std::string& passPhrase) {
-    return RunPrompt(owner, passPhrase);
+// A pass phrase to be set is typed twice, so that one typo cannot lock the user out.
+bool AskNewPassPhrase(HWND owner, const std::string& fileName, std::string& passPhrase) {
+    return RunPrompt(owner, NewPassPhrasePrompt, IDD_NEWPASSPHRASE, fileName, passPhrase);
 }
 
-bool AskPassPhrase(HWND owner, const std::string& /*fileName*/, std::string& passPhrase) {
-    return RunPrompt(owner, passPhrase);
+bool AskPassPhrase(HWND owner, const std::string& fileName, std::string& passPhrase) {
+    return RunPrompt(owner, PassPhrasePrompt, IDD_PASSPHRASE, fileName, passPhrase);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The pass-phrase prompt (template 1400, " Enter Password"). Its caller runs it with
-// WinDlgBox(HWND_DESKTOP, mainFrame, PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE, nullptr):
-// 1 when the user confirmed, and PromptText then holds the text (possibly empty); 0 when the
-// user cancelled, and PromptText keeps its earlier value.
+// WinDlgBox(HWND_DESKTOP, mainFrame, PassPhrasePrompt, NULLHANDLE, IDD_PASSPHRASE, fileName),
+// fileName (a `const char*`, or null) naming the file above the field: 1 when the user
+// confirmed, and PromptText then holds the text (possibly empty); 0 when the user cancelled,
+// and PromptText keeps its earlier value.
 
 #include "pm/win.h"
 

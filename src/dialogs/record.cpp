@@ -1,5 +1,6 @@
 #include "dialogs/record.h"
 
+#include "base/text.h"
 #include "dialogs/dropname.h"
 #include "dialogs/generator.h"
 #include "dialogs/shared.h"
@@ -121,14 +122,32 @@ void ShowDroppedIcon(HWND dialog) {
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
 }
 
-void Drop(HWND dialog, HWND target, MPARAM mp1, MPARAM mp2) {
-    const std::string name =
-        GetDroppedFileName(target, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2);
+void TakeIconFile(HWND dialog, const std::string& name) {
     if (name.empty()) {
         return;
     }
     detail::CopyToDialogBuffer(g_data->icon, name);
     ShowDroppedIcon(dialog);
+}
+
+void Drop(HWND dialog, HWND target, MPARAM mp1, MPARAM mp2) {
+    TakeIconFile(dialog, GetDroppedFileName(target, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2));
+}
+
+// Browse starts beside the icon the record has, else in the icons of the desktop theme.
+void BrowseForIcon(HWND dialog) {
+    std::string folder = ExtractFilePath(g_data->icon);
+    if (folder.empty() || folder[0] != '/') {
+        folder = "/usr/share/icons/";
+    }
+    TakeIconFile(dialog, detail::BrowseForFile(dialog, "Choose an icon", folder + "*.ico;*.ICO"));
+}
+
+void ShowPassword(HWND dialog, bool show) {
+    WinSendDlgItemMsg(dialog, IDC_RECORD_PASSWORD, EM_SETUNREADABLE,
+                      MPFROMSHORT(show ? FALSE : TRUE), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_SHOWPASSWORD, BM_SETCHECK, MPFROMSHORT(show ? 1 : 0),
+                      MPVOID);
 }
 
 MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -166,9 +185,13 @@ void Open(HWND dialog, RecordDialogData* data) {
     LoadBoxIcon(g_data->icon, &icon);
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
     for (const EntryBuffer& entry : kEntries) {
-        WinSendDlgItemMsg(dialog, entry.id, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit), MPVOID);
+        WinSendDlgItemMsg(dialog, entry.id,
+                          entry.id == IDC_RECORD_MEMO ? MLM_SETTEXTLIMIT : EM_SETTEXTLIMIT,
+                          MPFROMSHORT(kDialogTextLimit), MPVOID);
         WinSetDlgItemText(dialog, entry.id, g_data->*entry.buffer);
     }
+    // Masked while the document hides passwords; "Show" reveals it for this dialog only.
+    ShowPassword(dialog, !g_data->hidePassword);
     WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_SETCHECK,
                       MPFROMSHORT(g_data->expiryFlag ? 0 : 1), MPVOID);
     for (const SpinLimits& spin : kDateSpins) {
@@ -226,12 +249,37 @@ void Command(HWND dialog, USHORT id) {
     case IDC_RECORD_MINUS30:
         SetDate(dialog, g_currentDate - ThirtyDayStep);
         break;
+    case IDC_RECORD_BROWSEICON:
+        BrowseForIcon(dialog);
+        break;
     case IDC_RECORD_GENERATE:
         GenerateIntoField(dialog, IDC_RECORD_PASSWORD);
         break;
     default:
         break;
     }
+}
+
+bool IsPushButton(HWND hwnd) {
+    char cls[32] = {};
+    WinQueryClassName(hwnd, sizeof cls, cls);
+    return std::string_view(cls) == std::string_view(WC_BUTTON) &&
+           (WinQueryWindowULong(hwnd, QWL_STYLE) & 0x000F) == BS_PUSHBUTTON;
+}
+
+// Enter anywhere but on a push button (which it presses) is OK: the dialog has no default
+// button, and a form is finished with Enter. The memo keeps its Enter for line breaks.
+bool EnterPressesOk(HWND dialog, MPARAM mp1, MPARAM mp2) {
+    const USHORT fs = SHORT1FROMMP(mp1);
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if ((fs & KC_KEYUP) != 0 || (fs & KC_VIRTUALKEY) == 0 || (vk != VK_NEWLINE && vk != VK_ENTER)) {
+        return false;
+    }
+    if (IsPushButton(WinQueryFocus(HWND_DESKTOP))) {
+        return false;
+    }
+    Confirm(dialog);
+    return true;
 }
 
 } // namespace
@@ -244,6 +292,18 @@ MRESULT RecordDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
         Command(hwnd, SHORT1FROMMP(mp1));
         return nullptr;
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == IDC_RECORD_SHOWPASSWORD &&
+            (SHORT2FROMMP(mp1) == BN_CLICKED || SHORT2FROMMP(mp1) == BN_DBLCLICKED)) {
+            ShowPassword(hwnd, LONGFROMMR(WinSendDlgItemMsg(hwnd, IDC_RECORD_SHOWPASSWORD,
+                                                            BM_QUERYCHECK, MPVOID, MPVOID)) != 0);
+        }
+        return nullptr;
+    case WM_CHAR:
+        if (EnterPressesOk(hwnd, mp1, mp2)) {
+            return MRFROMLONG(TRUE);
+        }
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case DM_DRAGOVER:
         return detail::PointerInside(hwnd, mp2, g_dropRectangle) ? detail::AcceptDrop() : nullptr;
     case DM_DROP:

@@ -34,6 +34,7 @@ struct RecordDialogData {
     char* last_update; // date text
     char* expiry_date; // date text
     bool expiryFlag;   // the record expires
+    bool hidePassword; // the password shows masked until "Show" is checked
 };
 extern RecordDialogData RecordExchange;
 
@@ -43,7 +44,8 @@ char* RecordDialogField(RecordDialogData& data, std::int32_t fieldId);
 // Exactly 30 days, computed at start-up as 31 January 2006 less 1 January 2006.
 extern TDateTime ThirtyDayStep;
 
-// The dialog procedure. "+30 days" and "-30 days" step from the date the dialog last set
+// The dialog procedure. Enter in a one-line field presses OK (the memo takes line breaks);
+// Escape cancels. "+30 days" and "-30 days" step from the date the dialog last set
 // (at opening, by "Today" or by an earlier step), not from what was typed into the spin
 // buttons; OK takes the spin buttons' date, and a day the month does not have is refused
 // with a message while the dialog stays open.

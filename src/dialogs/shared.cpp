@@ -7,6 +7,7 @@
 #include "resources/dialog_ids.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,19 @@ void CopyToDialogBuffer(char* buffer, std::string_view text) {
 
 void ClearDialogBuffer(char* buffer) {
     SecureWipe(buffer, kDialogBufferSize);
+}
+
+std::string BrowseForFile(HWND dialog, const char* title, const std::string& initial) {
+    FILEDLG fd{};
+    fd.cbSize = sizeof fd;
+    fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+    std::string titleText = title;
+    std::string button = "Choose";
+    fd.pszTitle = titleText.data();
+    fd.pszOKButton = button.data();
+    std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s", initial.c_str());
+    WinFileDlg(HWND_DESKTOP, dialog, &fd);
+    return fd.lReturn == DID_OK ? std::string(fd.szFullFile) : std::string();
 }
 
 LONG SpinButtonValue(HWND dialog, ULONG id) {

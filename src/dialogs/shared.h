@@ -4,6 +4,7 @@
 
 #include "pm/win.h"
 
+#include <string>
 #include <string_view>
 
 // The size of every text buffer of the dialogs: 4095 bytes and a terminating zero.
@@ -33,6 +34,10 @@ void KeepFileIcon(HPOINTER icon);   // from WinLoadFileIcon, shared
 void ReleaseKeptIcons();
 // Loads pointer 42, the blank placeholder, for as long as the dialog is open.
 HPOINTER KeptBlankIcon();
+
+// The file dialog for a dialog's "Browse..." button: the full name chosen, or empty after
+// Cancel. `initial` is a folder with patterns ("/usr/bin/*"), or a file to propose.
+std::string BrowseForFile(HWND dialog, const char* title, const std::string& initial);
 
 // The reply to DM_DRAGOVER that accepts a drop with the move operation.
 MRESULT AcceptDrop();

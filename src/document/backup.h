@@ -2,10 +2,11 @@
 
 // Backup generations: before a data file is replaced, the version on disk becomes generation
 // 1 and every older generation moves up by one, beside the data file or in a backup folder.
-// Nothing here asks or reports anything; a step that fails is skipped.
+// Nothing here asks or reports anything itself; what could not be done is told to the caller.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The application-wide number of generations kept (4 to 9; the settings hold it there). After
 // enough saves there are BackupGenerations + 1 backup files.
@@ -24,9 +25,44 @@ std::string BackupBaseName(const std::string& dataFile);
 std::string BackupFileName(const std::string& baseName, std::int32_t generation,
                            const BackupPlace& place);
 
-// Rotates the generations of `dataFile`, which exists: from the highest generation down, each
-// is renamed one up (the one at generations + 1 is deleted first, so that it gives way); last,
-// the data file itself is renamed to generation 1, or copied there (owner-only, on the disk
-// before this returns) when a folder is in use. Gives the name the data file was renamed to,
-// empty when it stays where it was.
-std::string RotateBackups(const std::string& dataFile, const BackupPlace& place);
+// The rotation of one save, made so that it can be undone until the save is through: the new
+// first generation is made first (a link to the data file beside it, a copy in a backup
+// folder), as a hidden work file; only when that worked do the generations move up, oldest
+// first, the oldest of all to a hidden name; the new first generation comes last. Commit
+// deletes the oldest for good; without it (the save failed) every generation goes back.
+class TBackupRotation {
+public:
+    // `dataFile` is the file about to be replaced, which exists (links followed).
+    TBackupRotation(const std::string& dataFile, const BackupPlace& place);
+    ~TBackupRotation();
+    TBackupRotation(const TBackupRotation&) = delete;
+    TBackupRotation& operator=(const TBackupRotation&) = delete;
+
+    // False when no backup could be made; then nothing has moved and Warning() says why.
+    bool Run();
+    void Commit();
+    void Undo() noexcept;
+    const std::string& Warning() const { return warning_; }
+
+private:
+    struct Move {
+        std::string from;
+        std::string to;
+    };
+
+    std::string Generation(std::int32_t n) const;
+    bool Blocked();
+    bool MakeFirst();
+    bool Fail(const std::string& why);
+
+    std::string dataFile_;
+    std::string base_;
+    BackupPlace place_;
+    std::string folder_; // where the generations are, "" or ending in "/"
+    std::string stem_;   // of the work files there
+    std::string first_;  // the new first generation while it is hidden
+    std::string gone_;   // the oldest generation on its way out
+    std::vector<Move> moves_;
+    bool committed_ = false;
+    std::string warning_;
+};

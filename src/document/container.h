@@ -6,6 +6,7 @@
 // container window is destroyed (the page window with it).
 
 #include "document/record.h"
+#include "document/recordimage.h"
 #include "document/schema.h"
 #include "xml/dom.h"
 
@@ -79,6 +80,19 @@ public:
     // The show-expired command: inverts the filter, colours the background (light magenta
     // while on, -17 when off) and applies ExpiryFilter.
     void ToggleExpiryFilter();
+
+    // For undo and redo (container_edit.cpp): a record made from an image, right after
+    // `after` in the item order (null: first); removing one given record (its texts
+    // released); the record before one (null for the first); the page as values.
+    ContainerRecord* InsertImage(const RecordImage& image, ContainerRecord* after);
+    bool RemoveRecord(ContainerRecord* record);
+    ContainerRecord* RecordBefore(ContainerRecord* record) const;
+    ContainerRecord* LastRecord() const;
+    PageImage Image() const;
+    // Selects the record and brings it into view.
+    void ShowRecord(ContainerRecord* record) const;
+    // The item order turned round (after Sort, a descending order).
+    void ReverseOrder();
 
     // Find's narrowing, applied with the expiry filter (a record shows when both allow it) by
     // ApplyFilter and ToggleExpiryFilter; null for none. The finder must outlive its use.

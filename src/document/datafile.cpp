@@ -7,6 +7,7 @@
 #include "crypto/envelope.h"
 #include "document/schema.h"
 #include "os/files.h"
+#include "os/replace.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 
@@ -19,34 +20,62 @@ namespace {
 
 constexpr std::int64_t kEnvelopeHead = 16; // the salt and the initial vector
 
-// The new data file as the writer and the envelope see it: the envelope takes its output
-// stream over, while the file has yet to be flushed; and what is written goes on to the disk
-// while the rest is being made, so that the final flush does not wait for all of it.
-class NewFileStream : public TStream {
+// The new file's content stream as the envelope sees it: the envelope takes its output stream
+// over and releases it, while the file is the caller's to finish.
+class ForwardingStream : public TStream {
 public:
-    explicit NewFileStream(TFileStream& file) : file_(file) {}
+    explicit ForwardingStream(TStream& out) : out_(out) {}
     std::int64_t Read(void* buffer, std::int64_t count) override {
-        return file_.Read(buffer, count);
+        return out_.Read(buffer, count);
     }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
-        const std::int64_t written = file_.Write(buffer, count);
-        if (written > 0 && (pending_ += written) >= kStartSyncBytes) {
-            file_.StartSync(synced_, pending_);
-            synced_ += pending_;
-            pending_ = 0;
-        }
-        return written;
+        return out_.Write(buffer, count);
     }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        return out_.Seek(offset, origin);
+    }
+    std::int64_t Size() override { return out_.Size(); }
+
+private:
+    TStream& out_;
+};
+
+// A data file as it is read, hashed on the way for its stamp: each byte once, in file order,
+// however the readers go back and forth in it.
+class StampingStream : public TStream {
+public:
+    StampingStream(TFileStream& file, TContentHash& hash, std::int64_t& hashed)
+        : file_(file), hash_(hash), hashed_(hashed) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        // In pieces, each hashed while the copy has just brought it into the cache.
+        constexpr std::int64_t kPiece = 256 * 1024;
+        auto* out = static_cast<char*>(buffer);
+        std::int64_t at = file_.Position();
+        std::int64_t done = 0;
+        while (done < count) {
+            const std::int64_t n = file_.Read(out + done, std::min(kPiece, count - done));
+            if (n <= 0) {
+                break;
+            }
+            if (at <= hashed_ && at + n > hashed_) {
+                hash_.Add(out + done + (hashed_ - at), std::size_t(at + n - hashed_));
+                hashed_ = at + n;
+            }
+            at += n;
+            done += n;
+        }
+        return done;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
         return file_.Seek(offset, origin);
     }
     std::int64_t Size() override { return file_.Size(); }
 
 private:
-    static constexpr std::int64_t kStartSyncBytes = 4 << 20;
     TFileStream& file_;
-    std::int64_t synced_ = 0;
-    std::int64_t pending_ = 0;
+    TContentHash& hash_;
+    std::int64_t& hashed_;
 };
 
 // Why `name` cannot become a data file, as an errno value; 0 when it looks fit.
@@ -71,34 +100,26 @@ int UnusableReason(const std::string& name) {
     return 0;
 }
 
-// A new, empty, owner-only file in the folder of `name`, named after it; empty (and errno
-// set) when none can be made there.
-std::string CreateFileBeside(const std::string& name) {
-    constexpr std::size_t kKept = 200; // leaves room for the prefix and the unique suffix
-    return CreateUniqueFile(ExtractFilePath(name) + "." + ExtractFileName(name).substr(0, kKept) +
-                            ".new-");
+// The errors of a name that cannot be a file, as opposed to a file that cannot be written.
+bool IsNameError(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == ENAMETOOLONG ||
+           error == EINVAL || error == ELOOP;
 }
 
-// The size of the file that the new one replaces, or 0.
-std::int64_t SizeOf(const std::string& name) {
-    try {
-        return FileExists(name) ? TFileStream(name, FileMode::OpenRead).Size() : 0;
-    } catch (const EStreamError&) {
-        return 0;
+// The key of a strong save: the one given, or drawn from the pass phrase (which takes a
+// while: before anything is locked or written). None for the other forms.
+std::shared_ptr<const StrongKey> KeyFor(const SaveOptions& options) {
+    if (options.encrypted && !options.legacyEnvelope && options.key == nullptr) {
+        return StrongKey::Draw(options.passPhrase);
     }
+    return options.key;
 }
 
 // The reason the new content could not be written completely, or nothing. `expected` is
 // about as long as the text will be.
-std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const SaveOptions& options,
-                         std::int64_t expected) {
+std::string WriteNewFile(TXMLDocument* tree, TStream& out, const SaveOptions& options,
+                         const StrongKey* key, std::int64_t expected) {
     try {
-        // Drawn first: the derivation takes a while, and when it fails nothing is written.
-        std::shared_ptr<const StrongKey> key = options.key;
-        if (options.encrypted && !options.legacyEnvelope && key == nullptr) {
-            key = StrongKey::Draw(options.passPhrase);
-        }
-        TFileStream file(newFile, FileMode::Create);
         if (options.encrypted) {
             // The envelope's own steps, with the text's memory taken at once rather than grown
             // (every step of growth copies and wipes what is there).
@@ -106,21 +127,81 @@ std::string WriteNewFile(TXMLDocument* tree, const std::string& newFile, const S
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
             if (options.legacyEnvelope) {
-                EncryptEnvelope(plain, std::make_unique<NewFileStream>(file), options.passPhrase,
-                                EnvelopeCipher());
+                EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out),
+                                options.passPhrase, EnvelopeCipher());
             } else {
-                NewFileStream stream(file);
-                WriteStrongEnvelope(plain, stream, *key);
+                WriteStrongEnvelope(plain, out, *key);
             }
         } else {
-            NewFileStream stream(file);
-            WriteXMLStream(tree, stream);
+            WriteXMLStream(tree, out);
         }
-        file.Sync();
     } catch (const std::exception& error) {
         return error.what();
     }
     return std::string();
+}
+
+// How a save to one file ended before it was tried elsewhere: done (whichever way), or the
+// name could not be a file at all.
+enum class Attempt { Done, UnusableName };
+
+// The work file (`asWorkFile`) keeps no generations, and no one else's changes are looked for
+// in it.
+Attempt SaveTo(TXMLDocument* tree, const std::string& target, const SaveOptions& options,
+               bool asWorkFile, SaveResult& result) {
+    std::shared_ptr<const StrongKey> key;
+    std::unique_ptr<TFileReplacement> file;
+    try {
+        key = KeyFor(options);
+        file = std::make_unique<TFileReplacement>(target, TFileReplacement::Options{});
+    } catch (const EFCreateError& error) {
+        if (IsNameError(error.Error())) {
+            result.error = error.Message();
+            return Attempt::UnusableName;
+        }
+        result.error = error.Message();
+        return Attempt::Done;
+    } catch (const std::exception& error) {
+        result.error = error.what();
+        return Attempt::Done;
+    }
+    if (!asWorkFile && options.expected != nullptr && options.confirmOverwrite &&
+        !StillAsStamped(file->Target(), *options.expected) && !options.confirmOverwrite()) {
+        result.status = SaveStatus::Declined;
+        return Attempt::Done;
+    }
+    const std::int64_t old = file->TargetExists() ? std::int64_t(file->TargetStatus().st_size) : 0;
+    const std::int64_t expected = old - (options.encrypted ? kEnvelopeHead : 0);
+    result.error = WriteNewFile(tree, file->Content(), options, key.get(),
+                                std::max<std::int64_t>(expected, 0));
+    if (!result.error.empty()) {
+        return Attempt::Done;
+    }
+    try {
+        file->Finish();
+        std::unique_ptr<TBackupRotation> rotation;
+        if (!asWorkFile && file->TargetExists()) {
+            rotation = std::make_unique<TBackupRotation>(file->Target(), options.backups);
+            if (!rotation->Run()) {
+                result.warning = rotation->Warning();
+            }
+        }
+        file->Place();
+        if (rotation != nullptr) {
+            rotation->Commit();
+        }
+    } catch (const std::exception& error) {
+        result.error = error.what();
+        result.warning.clear();
+        return Attempt::Done;
+    }
+    if (!file->Warning().empty()) {
+        result.warning += (result.warning.empty() ? "" : " ") + file->Warning();
+    }
+    result.status = SaveStatus::Saved;
+    result.fileName = target;
+    result.stamp = file->Stamp();
+    return Attempt::Done;
 }
 
 std::unique_ptr<TFileStream> OpenForReading(const std::string& name) {
@@ -142,7 +223,7 @@ FileContent Probe(TStream& file) {
 }
 
 // The text of an enciphered file, by its content: Loaded when it starts as XML.
-ReadOutcome Decipher(std::unique_ptr<TFileStream> file, FileContent content, bool encrypted,
+ReadOutcome Decipher(std::unique_ptr<TStream> file, FileContent content, bool encrypted,
                      const std::string& passPhrase, TMemoryStream& text, ReadDetails* details) {
     if (!encrypted) {
         return content == FileContent::Strong ? ReadOutcome::Enciphered : ReadOutcome::NotXmlText;
@@ -176,6 +257,17 @@ ReadOutcome Decipher(std::unique_ptr<TFileStream> file, FileContent content, boo
     return ReadOutcome::Loaded;
 }
 
+// The stamp of a file read through a StampingStream: what the readers left unread is hashed
+// too.
+FileStamp FinishStamp(TFileStream& file, TContentHash& hash, std::int64_t hashed) {
+    char rest[16 * 1024];
+    file.SetPosition(hashed);
+    for (std::int64_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
+        hash.Add(rest, std::size_t(n));
+    }
+    return StampOfOpenFile(file.Handle(), hash.Value());
+}
+
 } // namespace
 
 bool IsEncryptedFileName(std::string_view name) {
@@ -197,19 +289,27 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     if (details != nullptr) {
         *details = ReadDetails{};
     }
-    auto file = OpenForReading(name);
+    const auto file = OpenForReading(name);
+    TContentHash hash;
+    std::int64_t hashed = 0;
+    auto stream = std::make_unique<StampingStream>(*file, hash, hashed);
     std::unique_ptr<TXMLDocument> tree;
-    const FileContent content = Probe(*file);
+    const FileContent content = Probe(*stream);
     if (content == FileContent::Xml) {
         // Straight from the file: the reader takes a copy of its own anyway.
-        tree = ReadXMLStream(*file);
+        tree = ReadXMLStream(*stream);
     } else {
         TMemoryStream text;
-        outcome = Decipher(std::move(file), content, encrypted, passPhrase, text, details);
-        if (outcome != ReadOutcome::Loaded) {
-            return nullptr;
+        outcome = Decipher(std::move(stream), content, encrypted, passPhrase, text, details);
+        if (outcome == ReadOutcome::Loaded) {
+            tree = ReadXMLStream(text);
         }
-        tree = ReadXMLStream(text);
+    }
+    if (details != nullptr) {
+        details->stamp = FinishStamp(*file, hash, hashed);
+    }
+    if (content != FileContent::Xml && outcome != ReadOutcome::Loaded) {
+        return nullptr;
     }
     if (tree == nullptr) {
         outcome = ReadOutcome::NotXmlText;
@@ -337,50 +437,24 @@ std::string WorkFileName(bool encrypted) {
 
 SaveResult SaveDataFile(TXMLDocument* tree, const std::string& name, const SaveOptions& options) {
     SaveResult result;
-    std::string target = name;
-    std::string newFile;
-    int reason = UnusableReason(target);
-    if (reason == 0) {
-        newFile = CreateFileBeside(target);
-        reason = newFile.empty() ? errno : 0;
+    if (const int reason = UnusableReason(name); reason != 0) {
+        result.error = EFCreateError(name, reason).Message();
+    } else if (SaveTo(tree, name, options, false, result) == Attempt::Done) {
+        return result;
     }
-    const bool toWorkFile = reason != 0 && options.onUnusableName;
-    if (toWorkFile) {
-        options.onUnusableName();
-        target = WorkFileName(options.encrypted);
-        reason = UnusableReason(target);
-        if (reason == 0) {
-            newFile = CreateFileBeside(target);
-            reason = newFile.empty() ? errno : 0;
-        }
+    if (!options.onUnusableName) {
+        return result;
     }
-    if (reason != 0) {
+    options.onUnusableName();
+    const std::string target = WorkFileName(options.encrypted);
+    result = SaveResult();
+    if (const int reason = UnusableReason(target); reason != 0) {
         result.error = EFCreateError(target, reason).Message();
-        return result;
+    } else {
+        SaveTo(tree, target, options, true, result);
     }
-    const std::int64_t expected = SizeOf(target) - (options.encrypted ? kEnvelopeHead : 0);
-    if (std::string error =
-            WriteNewFile(tree, newFile, options, std::max<std::int64_t>(expected, 0));
-        !error.empty()) {
-        DeleteFile(newFile);
-        result.error = std::move(error);
-        return result;
+    if (result.status == SaveStatus::Saved) {
+        result.status = SaveStatus::SavedToWorkFile;
     }
-    // The work file keeps no generations.
-    std::string movedTo;
-    if (!toWorkFile && FileExists(target)) {
-        movedTo = RotateBackups(target, options.backups);
-    }
-    if (!ReplaceFile(newFile, target)) {
-        const int error = errno;
-        if (!movedTo.empty()) {
-            RenameFile(movedTo, target);
-        }
-        DeleteFile(newFile);
-        result.error = EFCreateError(target, error).Message();
-        return result;
-    }
-    result.status = toWorkFile ? SaveStatus::SavedToWorkFile : SaveStatus::Saved;
-    result.fileName = target;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "crypto/strong.h"
 #include "document/backup.h"
+#include "os/filestamp.h"
 #include "xml/dom.h"
 
 #include <functional>
@@ -43,6 +44,8 @@ enum class ReadOutcome {
 struct ReadDetails {
     DataForm form = DataForm::Plain;
     std::shared_ptr<const StrongKey> key; // strong: the key of the file's salt and settings
+    // The file as it was read, for a later save to tell whether another program changed it.
+    FileStamp stamp;
 };
 
 // Reads the data file into a tree; null unless the outcome is Loaded. Whatever is asked, an
@@ -77,26 +80,40 @@ struct SaveOptions {
     bool legacyEnvelope = false;
     std::shared_ptr<const StrongKey> key;
     BackupPlace backups;
-    // When the name cannot be created, write "WORKFILE.crp" or "WORKFILE.xml" (by the form) in
-    // the current directory instead, after calling this; without it the save fails.
+    // When the name cannot be a file (its folder is not there, it names a folder, it is too
+    // long), write "WORKFILE.crp" or "WORKFILE.xml" (by the form) in the current directory
+    // instead, after calling this; without it the save fails.
     std::function<void()> onUnusableName;
+    // The file as this program last read or wrote it. When another program has changed it since,
+    // `confirmOverwrite` decides: false writes nothing (the status is then Declined).
+    const FileStamp* expected = nullptr;
+    std::function<bool()> confirmOverwrite;
 };
 
-enum class SaveStatus { Saved, SavedToWorkFile, Failed };
+enum class SaveStatus { Saved, SavedToWorkFile, Declined, Failed };
 
 struct SaveResult {
     SaveStatus status = SaveStatus::Failed;
     std::string fileName; // the file written
     std::string error;    // the reason, when it failed
-    bool Saved() const { return status != SaveStatus::Failed; }
+    // What went wrong beside a save that happened: no backup could be made, say.
+    std::string warning;
+    FileStamp stamp; // of the file written
+    bool Saved() const {
+        return status == SaveStatus::Saved || status == SaveStatus::SavedToWorkFile;
+    }
 };
 
 // The work file of the form, in the current directory.
 std::string WorkFileName(bool encrypted);
 
-// Writes the tree as the data file `name` in the form the options give. The whole content
-// goes to a new file in the target's folder and onto the disk first; only then are the
-// generations of an existing `name` rotated and the new file moved into place. When anything
-// fails, the data file and its generations stay as they were and no new file is left behind.
-// Data files are readable and writable by their owner only.
+// Writes the tree as the data file `name` in the form the options give, serialised with other
+// programs saving the same file. A link is written through (the file it leads to is replaced
+// and the link stays); anything there that is not a regular file is refused. The whole content
+// goes to a new, unnamed file in the target's folder and onto the disk first; then the
+// generations of an existing file rotate (when no backup can be made, they stay as they are,
+// the save goes on and the warning says why), and the new file takes the data file's place
+// in one rename. When anything fails, the data file and its generations stay as they were and
+// no work file is left behind. Data files are readable and writable by their owner only, and
+// keep the owner and group of the file they replace.
 SaveResult SaveDataFile(TXMLDocument* tree, const std::string& name, const SaveOptions& options);

@@ -100,6 +100,9 @@ ContainerClass* CvPageManegerClass::AddPage(const CellDef* pageLayout) {
 
 void CvPageManegerClass::RemovePage(std::size_t index) {
     ContainerClass* page = pages_[index].get();
+    if (pageGone_) {
+        pageGone_(page);
+    }
     const ULONG pageId = page->PageId();
     // The notebook only hides a deleted page's window; destroying it takes the container and
     // its records (whose texts are released then) with it.

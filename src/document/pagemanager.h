@@ -21,6 +21,7 @@
 #include "layout/cell.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ public:
     ContainerClass* AddPage(const CellDef* pageLayout);
     // Deletes the shown page; the only page is replaced by a new blank one.
     void DeletePage();
+    // For undo and redo (pagemanager_edit.cpp): a page made again from its image at the
+    // index, its columns set up; a page moved to another place in the notebook and in the page
+    // lists; a hook told of every page that goes, just before it goes.
+    ContainerClass* RestorePage(const PageImage& image, std::size_t index,
+                                const CellDef* pageLayout);
+    void MovePage(std::size_t from, std::size_t to);
+    void SetPageGoneHook(std::function<void(const ContainerClass*)> hook) {
+        pageGone_ = std::move(hook);
+    }
     // Takes every page out of the notebook, their records' texts wiped and released, and
     // leaves none: the caller opens a file or adds a page before the pages are used again.
     void RemoveAllPages();
@@ -152,6 +162,7 @@ private:
     HWND MenuBarWindow() const;
 
     HWND toolbar_ = NULLHANDLE;
+    std::function<void(const ContainerClass*)> pageGone_;
     CvXMLDocClass document_;
     HWND notebook_;
     HWND frame_ = NULLHANDLE;

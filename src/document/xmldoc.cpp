@@ -7,6 +7,8 @@
 #include "os/files.h"
 #include "pm/dialogs.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kErrorTitle[] = "Error Message";
@@ -22,6 +24,14 @@ void ShowError(const std::string& text) {
 
 void ShowError(ULONG id) {
     ShowBox(DocumentMessage(id), kErrorTitle, MB_CANCEL | MB_ERROR);
+}
+
+// Another program's change is worth more than a click: No is the default.
+bool ConfirmOverwriteOfChange(const std::string& name) {
+    const std::string text = "The file \"" + name +
+                             "\" was changed by another program since it was opened. "
+                             "Overwrite it?";
+    return ShowBox(text.c_str(), kWarningTitle, MB_YESNO | MB_WARNING | MB_DEFBUTTON2) == MBID_YES;
 }
 
 } // namespace
@@ -147,6 +157,7 @@ bool CvXMLDocClass::LoadFile(const std::string& name, bool encrypted,
         return false;
     }
     fileName_ = name;
+    stamps_[name] = details.stamp;
     tree_ = std::move(tree);
     Protection read;
     read.encrypted = encrypted;
@@ -156,6 +167,7 @@ bool CvXMLDocClass::LoadFile(const std::string& name, bool encrypted,
     read.legacyEnvelope = details.form == DataForm::Legacy;
     read.key = std::move(details.key);
     RestoreProtection(read);
+    ownFileName_ = name;
     return true;
 }
 
@@ -224,11 +236,33 @@ bool CvXMLDocClass::SaveFile() {
     options.onUnusableName = [] {
         ShowBox(DocumentMessage(IDMSG_SAVED_AS_WORKFILE), kErrorTitle, MB_CANCEL | MB_ERROR);
     };
+    if (const auto known = stamps_.find(fileName_); known != stamps_.end()) {
+        options.expected = &known->second;
+        options.confirmOverwrite = [this] {
+            return !unattended_ && ConfirmOverwriteOfChange(fileName_);
+        };
+    }
     const SaveResult result = SaveDataFile(tree_.get(), fileName_, options);
     SecureWipe(options.passPhrase);
+    if (result.status == SaveStatus::Declined) {
+        return false;
+    }
+    if (!result.Saved() && unattended_) {
+        std::fprintf(stderr, "corvane: %s\n", result.error.c_str());
+        return false;
+    }
     if (!result.Saved()) {
         ShowError(result.error);
         return false;
+    }
+    if (result.status == SaveStatus::Saved) {
+        ownFileName_ = fileName_;
+        stamps_[fileName_] = result.stamp;
+    }
+    if (!result.warning.empty() && unattended_) {
+        std::fprintf(stderr, "corvane: %s\n", result.warning.c_str());
+    } else if (!result.warning.empty()) {
+        ShowBox(result.warning.c_str(), kWarningTitle, MB_OK | MB_WARNING);
     }
     return true;
 }

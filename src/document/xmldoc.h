@@ -7,10 +7,12 @@
 #include "crypto/strong.h"
 #include "document/owner.h"
 #include "document/schema.h"
+#include "os/filestamp.h"
 #include "os/protect.h"
 #include "xml/dom.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +58,12 @@ public:
     const std::string& GetFileName() const { return fileName_; }
     // Whether there is a name; with one and no tree, an empty tree is created.
     bool HasFileName();
+    // The file the document was last read from or written to under its own name (empty before
+    // either): saving there replaces what the document itself put on the disk.
+    const std::string& OwnFileName() const { return ownFileName_; }
+    void SetOwnFileName(const std::string& name) { ownFileName_ = name; }
+    // Whether the document's name is that file.
+    bool IsOwnFile() const { return !fileName_.empty() && fileName_ == ownFileName_; }
 
     void SetModified() { modified_ = true; }
     void ClearModified() { modified_ = false; }
@@ -98,13 +106,20 @@ public:
     // With the document's own form and pass phrase.
     bool LoadFile(const std::string& name);
     // Writes the pages, which the owner puts into a fresh tree, to the file named by the
-    // document, after rotating its backup generations; a name that cannot be created shows
+    // document, after rotating its backup generations; a name that cannot be a file shows
     // message 1501 and the content goes to the work file instead. True when the content is on
     // the disk; a failure is shown, and then the data file and its generations are untouched.
-    // Leaves the tree and the modified flag for the caller. An encrypted document read from a
-    // legacy file asks once (message 5000) whether to upgrade it; a plain document is never
-    // written under a ".crp" name (message 5005).
+    // When no backup could be made, the save happens and a warning says why. Every save the
+    // flows make passes here, so this is where a file changed by another program since this
+    // document opened or last saved it is noticed: the user is asked, and No writes nothing
+    // (false). Leaves the tree and the modified flag for the caller. An encrypted document
+    // read from a legacy file asks once (message 5000) whether to upgrade it; a plain document
+    // is never written under a ".crp" name (message 5005).
     bool SaveFile();
+    // While on, a save asks nothing (no one is there to answer: an automatic lock's save): a
+    // file another program changed is not overwritten, and what went wrong goes to standard
+    // error instead of a message box.
+    void SetUnattended(bool on) { unattended_ = on; }
     // Asks before replacing an existing file (message 1502); true when the file was saved.
     // Frees the tree after saving.
     bool SaveWithConfirm();
@@ -123,8 +138,12 @@ private:
     MemoryLock passPhraseLock_; // the pass phrase's buffer, never in swap
     CvDocumentOwnerClass* owner_ = nullptr;
     std::string fileName_;
+    std::string ownFileName_;
     std::int32_t columnCount_ = kFieldCount;
     std::unique_ptr<TXMLDocument> tree_;
     std::size_t discardFrom_ = std::size_t(64) << 20;
     bool modified_ = false;
+    // What each file this document read or wrote was at that moment, by its name.
+    std::map<std::string, FileStamp> stamps_;
+    bool unattended_ = false;
 };

@@ -5,6 +5,7 @@
 #include "exchange/book.h"
 #include "exchange/csv.h"
 #include "os/files.h"
+#include "os/replace.h"
 
 #include <cerrno>
 
@@ -225,25 +226,12 @@ void ExportFile(const TXMLDocument* tree, const std::string& name, ExportFormat 
     if (name.empty() || DirectoryExists(name)) {
         throw EFCreateError(name, name.empty() ? ENOENT : EISDIR);
     }
-    constexpr std::size_t kKept = 200; // leaves room for the prefix and the unique suffix
-    const std::string newFile = CreateUniqueFile(
-        ExtractFilePath(name) + "." + ExtractFileName(name).substr(0, kKept) + ".new-");
-    if (newFile.empty()) {
-        throw EFCreateError(name, errno);
-    }
-    try {
-        TFileStream file(newFile, FileMode::Create);
-        ExportText(tree, format, file);
-        file.Sync();
-    } catch (...) {
-        DeleteFile(newFile);
-        throw;
-    }
-    if (!ReplaceFile(newFile, name)) {
-        const int error = errno;
-        DeleteFile(newFile);
-        throw EFCreateError(name, error);
-    }
+    // The text holds every password in the clear: written as a data file is, so that no
+    // interrupted export leaves a copy behind under a name of its own.
+    TFileReplacement file(name, TFileReplacement::Options{});
+    ExportText(tree, format, file.Content());
+    file.Finish();
+    file.Place();
 }
 
 } // namespace exchange

@@ -20,6 +20,11 @@ constexpr LONG kGrip = 8;         // the grip's pixels along the flow
 constexpr LONG kFirstOffset = 9;  // where a row's first item starts in the client
 constexpr ULONG kHintDelay = 700; // milliseconds
 constexpr ULONG kTimerBase = 256; // a button's hint timer is its id plus this
+// While a bubble shows, a timer with the button's id plus this checks that the pointer is
+// still over the button: a capture can end without a move outside (another program's grab,
+// the window manager), and a bubble must never outstay the pointer.
+constexpr ULONG kWatchBase = 512;
+constexpr ULONG kWatchPeriod = 250; // milliseconds
 
 // Shared by every toolbar: the last one built sets it.
 LONG g_separatorAcross = 7;
@@ -100,14 +105,37 @@ void DestroyBubble(ToolbarData& td) {
     }
 }
 
+// A floating toolbar can always be taken again by its grip: the grip is moved onto the
+// screen when the toolbar would put it (partly) elsewhere.
+void KeepGripOnScreen(HWND toolbar, const ToolbarData& td) {
+    SWP swp{};
+    SWP screen{};
+    if (!WinQueryWindowPos(toolbar, &swp) || !WinQueryWindowPos(HWND_DESKTOP, &screen)) {
+        return;
+    }
+    const POINTL border = BorderSize(toolbar);
+    const bool vertical = Vertical(td);
+    // The grip and the border around it, in the toolbar's coordinates.
+    const RECTL grip = vertical ? RECTL{0, swp.cy - border.y - kGrip, swp.cx, swp.cy}
+                                : RECTL{0, 0, border.x + kGrip, swp.cy};
+    const LONG x =
+        std::clamp<LONG>(swp.x, -grip.xLeft, std::max<LONG>(-grip.xLeft, screen.cx - grip.xRight));
+    const LONG y = std::clamp<LONG>(swp.y, -grip.yBottom,
+                                    std::max<LONG>(-grip.yBottom, screen.cy - grip.yTop));
+    if (x != swp.x || y != swp.y) {
+        WinSetWindowPos(toolbar, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
+    }
+}
+
+// Not hidden while it turns: a window the desktop maps again may come back with a place of
+// the window manager's choosing, where the next drag would start from.
 void TurnToolbar(HWND toolbar, ToolbarData& td) {
     td.flags ^= TB_VERTICAL;
-    WinShowWindow(toolbar, FALSE);
     ResizeToolbar(toolbar);
     // A toolbar as long as it is wide keeps its size: lay out its items anyway.
     WinSendMsg(toolbar, WM_UPDATEFRAME, MPVOID, MPVOID);
     PlaceAtPointer(toolbar, td);
-    WinShowWindow(toolbar, TRUE);
+    KeepGripOnScreen(toolbar, td);
 }
 
 ULONG MatchEdge(const RECTL& r, const RECTL& area) {
@@ -161,16 +189,20 @@ void DragToolbar(HWND toolbar) {
     }
     const ULONG edge = MatchEdge(r, area);
 
-    WinShowWindow(toolbar, FALSE);
     if (!attached && edge == 0) {
-        WinSetWindowPos(toolbar, NULLHANDLE, r.xLeft, r.yBottom, 0, 0, SWP_MOVE);
+        // Lands where it was dropped; moved while shown, for the reason TurnToolbar gives.
+        WinSetWindowPos(toolbar, HWND_TOP, r.xLeft, r.yBottom, 0, 0, SWP_MOVE | SWP_ZORDER);
+        KeepGripOnScreen(toolbar, *td);
+        return;
     }
+    WinShowWindow(toolbar, FALSE);
     if (attached) {
         SetBorder(toolbar, true);
         td->flags &= ~TB_ATTACHMASK;
         WinSetParent(toolbar, HWND_DESKTOP, FALSE);
         ResizeToolbar(toolbar);
         PlaceAtPointer(toolbar, *td);
+        KeepGripOnScreen(toolbar, *td);
     }
     if (edge != 0) {
         td->flags |= edge;
@@ -398,7 +430,7 @@ HWND NuTBClass::Create(const ToolbarItem& item, HWND parent, HWND owner) {
     if (hint_.size() > TB_HINTMAX) {
         hint_.resize(TB_HINTMAX);
     }
-    highlighted_ = captured_ = timerRunning_ = 0;
+    highlighted_ = captured_ = timerRunning_ = watching_ = pressed_ = 0;
     WinSetWindowPtr(hwnd, QWL_USER, this);
     previous_ = WinSubclassWindow(hwnd, ButtonProc);
     return hwnd;
@@ -444,17 +476,35 @@ void NuTBClass::Hover(HWND hwnd, LONG, LONG) {
         PaintFrame(hwnd, TRUE);
     }
     const ToolbarData* td = ToolbarDataOf(WinQueryWindow(hwnd, QW_PARENT));
-    if ((td == nullptr || td->bubble == NULLHANDLE) && !timerRunning_) {
+    if ((td == nullptr || td->bubble == NULLHANDLE) && !timerRunning_ && !pressed_) {
         WinStartTimer(LayoutAnchorBlock(), hwnd, id_ + kTimerBase, kHintDelay);
         timerRunning_ = 1;
     }
 }
 
-void NuTBClass::Leave(HWND hwnd) {
+void NuTBClass::StopTimers(HWND hwnd) {
     if (timerRunning_) {
         WinStopTimer(LayoutAnchorBlock(), hwnd, id_ + kTimerBase);
         timerRunning_ = 0;
     }
+    if (watching_) {
+        WinStopTimer(LayoutAnchorBlock(), hwnd, id_ + kWatchBase);
+        watching_ = 0;
+    }
+}
+
+bool NuTBClass::PointerInside(HWND hwnd) const {
+    POINTL p{0, 0};
+    WinQueryPointerPos(HWND_DESKTOP, &p);
+    WinMapWindowPoints(HWND_DESKTOP, hwnd, &p, 1);
+    RECTL r;
+    WinQueryWindowRect(hwnd, &r);
+    return r.xLeft < p.x && p.x < r.xRight && r.yBottom < p.y && p.y < r.yTop;
+}
+
+void NuTBClass::Leave(HWND hwnd) {
+    StopTimers(hwnd);
+    pressed_ = 0;
     if (ToolbarData* td = ToolbarDataOf(WinQueryWindow(hwnd, QW_PARENT))) {
         DestroyBubble(*td);
     }
@@ -470,6 +520,39 @@ void NuTBClass::Leave(HWND hwnd) {
         RepaintPlain(hwnd);
     }
 }
+
+namespace {
+
+// Where a bubble of that size goes for a button of a toolbar: on the side of the toolbar away
+// from what the cell shows (above a toolbar at the top, so that it covers no notebook tab;
+// beside a column), the other side when the screen has no room there, and always on the screen.
+POINTL BubblePlace(HWND button, const ToolbarData& td, LONG cx, LONG cy) {
+    POINTL origin{0, 0};
+    WinMapWindowPoints(button, HWND_DESKTOP, &origin, 1);
+    const SIZEL b = WindowSize(button);
+    SWP screen{};
+    WinQueryWindowPos(HWND_DESKTOP, &screen);
+    POINTL at = origin;
+    if (Vertical(td)) {
+        const bool left = (td.flags & TB_RIGHT) != 0;
+        at.x = left ? origin.x - cx : origin.x + b.cx;
+        if (at.x < 0 || at.x + cx > screen.cx) {
+            at.x = left ? origin.x + b.cx : origin.x - cx;
+        }
+        at.y = origin.y + (b.cy - cy) / 2;
+    } else {
+        const bool above = (td.flags & TB_TOP) != 0;
+        at.y = above ? origin.y + b.cy : origin.y - cy;
+        if (at.y < 0 || at.y + cy > screen.cy) {
+            at.y = above ? origin.y - cy : origin.y + b.cy;
+        }
+    }
+    at.x = std::clamp<LONG>(at.x, 0, std::max<LONG>(0, screen.cx - cx));
+    at.y = std::clamp<LONG>(at.y, 0, std::max<LONG>(0, screen.cy - cy));
+    return at;
+}
+
+} // namespace
 
 void NuTBClass::ShowBubble(HWND hwnd) {
     ToolbarData* td = ToolbarDataOf(WinQueryWindow(hwnd, QW_PARENT));
@@ -500,15 +583,12 @@ void NuTBClass::ShowBubble(HWND hwnd) {
     const LONG cy = box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y +
                     2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
 
-    POINTL at{0, 0};
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &at, 1);
-    at.y -= cy;
-    if (Vertical(*td)) {
-        at.x += WindowSize(hwnd).cx;
-    }
+    const POINTL at = BubblePlace(hwnd, *td, cx, cy);
     WinSetWindowPos(bubble, HWND_TOP, at.x, at.y, cx, cy,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ZORDER);
     td->bubble = bubble;
+    WinStartTimer(LayoutAnchorBlock(), hwnd, id_ + kWatchBase, kWatchPeriod);
+    watching_ = 1;
 }
 
 MRESULT NuTBClass::HandleMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -525,15 +605,37 @@ MRESULT NuTBClass::HandleMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return MRFROMLONG(TRUE);
     }
-    case WM_TIMER:
-        if ((LONGFROMMP(mp1) & 0xFFFF) == ((id_ + kTimerBase) & 0xFFFF)) {
+    case WM_TIMER: {
+        const ULONG timer = LONGFROMMP(mp1) & 0xFFFF;
+        if (timer == ((id_ + kTimerBase) & 0xFFFF)) {
             WinStopTimer(LayoutAnchorBlock(), hwnd, id_ + kTimerBase);
             timerRunning_ = 0;
-            ShowBubble(hwnd);
+            // Only while the pointer still rests here: a modal window may have opened since.
+            if (captured_ && WinQueryCapture(HWND_DESKTOP) == hwnd) {
+                ShowBubble(hwnd);
+            }
+            return nullptr;
+        }
+        if (timer == ((id_ + kWatchBase) & 0xFFFF)) {
+            if (!PointerInside(hwnd)) {
+                Leave(hwnd);
+            }
             return nullptr;
         }
         break;
+    }
+    case WM_CAPTURELOST:
+        // A modal window took the mouse: its bubble must not stand over it.
+        captured_ = 0;
+        Leave(hwnd);
+        return nullptr;
     case WM_BUTTON1DOWN:
+        // A pressed button has been found: its hint has done its work.
+        StopTimers(hwnd);
+        pressed_ = 1;
+        if (ToolbarData* td = ToolbarDataOf(WinQueryWindow(hwnd, QW_PARENT))) {
+            DestroyBubble(*td);
+        }
         PaintFrame(hwnd, FALSE);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1UP: {

@@ -67,6 +67,8 @@ private:
     void Hover(HWND hwnd, LONG x, LONG y);
     void Leave(HWND hwnd);
     void ShowBubble(HWND hwnd);
+    void StopTimers(HWND hwnd);
+    bool PointerInside(HWND hwnd) const;
     void PaintFrame(HWND hwnd, BOOL raised);
     void RepaintPlain(HWND hwnd);
 
@@ -76,6 +78,8 @@ private:
     ULONG highlighted_ = 0;
     ULONG captured_ = 0;
     ULONG timerRunning_ = 0;
+    ULONG watching_ = 0; // the bubble's check that the pointer is still over the button
+    ULONG pressed_ = 0;  // pressed since the pointer came: no more hints until it leaves
     PFNWP previous_ = nullptr;
 };
 

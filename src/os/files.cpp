@@ -1,5 +1,7 @@
 #include "os/files.h"
 
+#include "os/fileio.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,21 +26,11 @@ bool DeleteFile(const std::string& name) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    // File systems without the no-replace flag: a hard link refuses an existing target too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    return ::unlink(from.c_str()) == 0;
+    return fileio::Rename(from, to, false);
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return fileio::Rename(from, to, true);
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool replace) {

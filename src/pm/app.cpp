@@ -8,6 +8,7 @@
 #include "pm/detail/parts.h"
 #include "pm/detail/script.h"
 #include "pm/detail/state.h"
+#include "pm/dialogs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,57 @@
 namespace detail {
 
 State g;
+
+namespace {
+
+void (*g_fatalHandler)() = nullptr;
+bool g_ending = false;
+
+// The second exception of one handling: the program cannot be trusted to go on.
+[[noreturn]] void EndAfterFailure(const std::string& text) noexcept {
+    std::fprintf(stderr, "corvane: %s\n", text.c_str());
+    if (!g_ending && g_fatalHandler != nullptr) {
+        g_ending = true;
+        try {
+            g_fatalHandler();
+        } catch (...) {
+            std::fprintf(stderr, "corvane: the last save failed as well\n");
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+void EnterHandling() noexcept {
+    ++g.handlingDepth;
+}
+
+void LeaveHandling() noexcept {
+    if (--g.handlingDepth == 0) {
+        g.escapes = 0;
+    }
+}
+
+void StopException(std::exception_ptr error) noexcept {
+    std::string text = "An unexpected error occurred.";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    if (++g.escapes > 1 || g_ending || g.hab == NULLHANDLE) {
+        EndAfterFailure(text);
+    }
+    try {
+        WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Error Message", 0,
+                      MB_CANCEL | MB_ERROR);
+    } catch (...) {
+        EndAfterFailure(text);
+    }
+}
 HandleTable<Window, kWindowHandle> g_windows;
 
 namespace {
@@ -248,13 +301,33 @@ ModalLoop::~ModalLoop() {
     End();
 }
 
+namespace {
+
+// A modal window gets the mouse whoever held it: the holder (a toolbar button under the
+// pointer, say, whether or not it belongs to the loop's owner) could neither use nor give up
+// the capture while the loop runs, and the loop's own windows would never see a click. It is
+// told, and takes the capture again when it wants it.
+void TakeCaptureFromHolder() {
+    Window* holder = FindWindow(g.capture);
+    if (holder == nullptr) {
+        return;
+    }
+    const HWND hwnd = holder->hwnd;
+    holder->widget->releaseMouse();
+    g.capture = NULLHANDLE;
+    WinSendMsg(hwnd, WM_CAPTURELOST, MPVOID, MPVOID);
+}
+
+} // namespace
+
 void ModalLoop::Run(const std::function<void()>& started, const std::function<void()>& cancel) {
+    TakeCaptureFromHolder();
     QEventLoop loop;
     loop_ = &loop;
     g.consumers.push_back('M');
     ++g.modalDepth;
     if (started) {
-        QTimer::singleShot(0, &loop, [started] { started(); });
+        QTimer::singleShot(0, &loop, [started] { Guarded(started); });
     } else if (ScriptedUserActive()) {
         const char* what = kind_ == ModalKind::MessageBox   ? "a message box"
                            : kind_ == ModalKind::Dialog     ? "a dialog"
@@ -454,7 +527,13 @@ MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg) {
     if (hab == NULLHANDLE || hab != g.hab || pqmsg == nullptr) {
         return nullptr;
     }
-    return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    MRESULT result = nullptr;
+    Guarded([&] { result = WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2); });
+    return result;
+}
+
+void SetFatalErrorHandler(void (*handler)()) {
+    g_fatalHandler = handler;
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -202,7 +202,8 @@ WindowLink* MakeButton(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
         button->setFocusPolicy(Qt::TabFocus);
     }
     const HWND hwnd = w.hwnd;
-    QObject::connect(button, &QAbstractButton::clicked, button, [hwnd] { Clicked(hwnd); });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [hwnd] { Guarded([hwnd] { Clicked(hwnd); }); });
     return link;
 }
 

@@ -300,14 +300,16 @@ QSize GridSize(const Cnr& c, const QWidget* w) {
     return QSize(std::max(96, ext + 56), ext + 8 + 2 * line + 6);
 }
 
-void StartEditAt(Cnr& c, const QModelIndex& index, int pane);
+void StartEditAt(Cnr& c, const QModelIndex& index);
+// Whether this view shows the container's empty text: the one view the user looks at.
+bool ShowsEmptyText(Cnr& c, const QAbstractItemView* view);
 
 // Qt decides when a click means editing (a click on the selected record, after the
 // double-click time; F2); the container opens its own edit window then.
 template <class Base>
 class CnrView : public Base {
 public:
-    CnrView(Cnr& c, int pane, QWidget* parent) : Base(parent), c_(c), pane_(pane) {}
+    CnrView(Cnr& c, int /*pane*/, QWidget* parent) : Base(parent), c_(c) {}
     using Base::edit;
     // The layout Qt would do when the loop next runs, now.
     void LayOutNow() { this->executeDelayedItemsLayout(); }
@@ -328,12 +330,12 @@ protected:
             if (pending_ != nullptr && pendingStarts_ == c_.editStarts && index.isValid() &&
                 static_cast<std::size_t>(index.row()) < c_.committed &&
                 c_.rows[static_cast<std::size_t>(index.row())] == pending_) {
-                StartEditAt(c_, index, pane_);
+                StartEditAt(c_, index);
             }
             pending_ = nullptr;
             return true;
         case QAbstractItemView::EditKeyPressed:
-            StartEditAt(c_, index, pane_);
+            StartEditAt(c_, index);
             return true;
         default:
             return false;
@@ -343,6 +345,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         pending_ = nullptr; // a double click is no slow click
         Base::mouseDoubleClickEvent(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        Base::paintEvent(e);
+        if (!c_.order.empty() || c_.emptyText.isEmpty() || !ShowsEmptyText(c_, this)) {
+            return;
+        }
+        QPainter p(this->viewport());
+        p.setPen(this->palette().color(QPalette::PlaceholderText));
+        const QRect area = this->viewport()->rect().adjusted(16, 16, -16, -16);
+        p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, c_.emptyText);
     }
 
     void contextMenuEvent(QContextMenuEvent* e) override {
@@ -368,7 +381,6 @@ protected:
 
 private:
     Cnr& c_;
-    int pane_;
     const RECORDCORE* pending_ = nullptr;
     unsigned pendingStarts_ = 0;
 };
@@ -518,6 +530,48 @@ Views& Widgets(Cnr& c) {
     }
     return *c.views;
 }
+
+bool ShowsEmptyText(Cnr& c, const QAbstractItemView* view) {
+    const Views& v = V(c);
+    if (ListMode(c)) {
+        return view == v.icons;
+    }
+    return view == (v.splitShown ? static_cast<const QAbstractItemView*>(v.right)
+                                 : static_cast<const QAbstractItemView*>(v.left));
+}
+
+} // namespace
+
+void RedrawViews(Cnr& c) {
+    Views& v = V(c);
+    if (!v.Made()) {
+        return; // they draw what they show when they are made
+    }
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(v.icons), static_cast<QAbstractItemView*>(v.left),
+          static_cast<QAbstractItemView*>(v.right)}) {
+        view->viewport()->update();
+    }
+}
+
+void ApplySortColumn(Cnr& c) {
+    Views& v = V(c);
+    if (!v.Made()) {
+        return; // ApplyColumns sets it when they are made
+    }
+    const int column = c.sortColumn != nullptr ? c.FieldIndex(c.sortColumn) + 1 : -1;
+    for (TreeView* tree : {v.left, v.right}) {
+        QHeaderView* header = tree->header();
+        const bool here = column > 0 && !tree->isColumnHidden(column);
+        header->setSortIndicatorShown(here);
+        if (here) {
+            header->setSortIndicator(column,
+                                     c.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
+    }
+}
+
+namespace {
 
 // The model column, pane and view of a record's cell.
 struct Cell {
@@ -696,6 +750,21 @@ void ApplyColumns(Cnr& c) {
         }
     }
     std::erase_if(v.widths, [&c](const auto& entry) { return c.FieldIndex(entry.first) < 0; });
+    // The last column a pane shows takes the rest of its width: a wide window shows more of
+    // its texts instead of an empty band. The others keep the width given or dragged.
+    for (TreeView* tree : {v.left, v.right}) {
+        int lastShown = -1;
+        for (int col = 1; col <= columns; ++col) {
+            if (!tree->isColumnHidden(col)) {
+                lastShown = col;
+            }
+        }
+        for (int col = 1; col <= columns; ++col) {
+            tree->header()->setSectionResizeMode(col, col == lastShown ? QHeaderView::Stretch
+                                                                       : QHeaderView::Interactive);
+        }
+    }
+    ApplySortColumn(c);
     v.right->setVisible(split);
     v.left->setVerticalScrollBarPolicy(split ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // Both panes keep a horizontal bar, so that their rows stay level.
@@ -1012,7 +1081,7 @@ MRESULT EditProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-void StartEditAt(Cnr& c, const QModelIndex& index, int pane) {
+void StartEditAt(Cnr& c, const QModelIndex& index) {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= c.committed) {
         return;
     }
@@ -1021,16 +1090,19 @@ void StartEditAt(Cnr& c, const QModelIndex& index, int pane) {
         BeginEdit(c, r, nullptr);
         return;
     }
-    // The cell asked for, else (no column yet) the first text column of that pane that can
-    // be edited.
+    // The cell asked for; for no column yet, or a column that shows no text (an icon, where
+    // a record chosen from the keyboard has its cursor), the first text column that can be
+    // edited, in the left pane first: the record's name.
     FIELDINFO* f =
         index.column() > 0 ? c.fields[static_cast<std::size_t>(index.column()) - 1] : nullptr;
-    if (f == nullptr) {
-        for (int col = 1; col <= static_cast<int>(c.fields.size()); ++col) {
-            FIELDINFO* candidate = c.fields[static_cast<std::size_t>(col) - 1];
-            if (!ColumnHidden(c, pane, col) && Editable(candidate)) {
-                f = candidate;
-                break;
+    if (f == nullptr || (f->flData & CFA_TYPEMASK) != CFA_STRING) {
+        f = nullptr;
+        for (int pane : {0, 1}) {
+            for (int col = 1; f == nullptr && col <= static_cast<int>(c.fields.size()); ++col) {
+                FIELDINFO* candidate = c.fields[static_cast<std::size_t>(col) - 1];
+                if (!ColumnHidden(c, pane, col) && Editable(candidate)) {
+                    f = candidate;
+                }
             }
         }
     }
@@ -1276,11 +1348,12 @@ void MakeViews(CnrBase& base) {
     v->connections.push_back(
         QObject::connect(v->selection, &QItemSelectionModel::selectionChanged,
                          [cp](const QItemSelection& on, const QItemSelection& off) {
-                             SelectionChanged(*cp, on, off);
+                             Guarded([&] { SelectionChanged(*cp, on, off); });
                          }));
-    v->connections.push_back(QObject::connect(
-        v->selection, &QItemSelectionModel::currentChanged,
-        [cp](const QModelIndex& now, const QModelIndex&) { CurrentChanged(*cp, now); }));
+    v->connections.push_back(QObject::connect(v->selection, &QItemSelectionModel::currentChanged,
+                                              [cp](const QModelIndex& now, const QModelIndex&) {
+                                                  Guarded([&] { CurrentChanged(*cp, now); });
+                                              }));
     ApplyView(c);
     ApplyColors(c);
 }
@@ -1315,7 +1388,9 @@ void MakeWidgets(Cnr& c) {
         tree->setUniformRowHeights(true);
         tree->setIndentation(0);
         tree->setAllColumnsShowFocus(true);
-        tree->header()->setSectionsClickable(false);
+        // A click on a title asks the owner to sort by that column.
+        tree->header()->setSectionsClickable(true);
+        tree->header()->setSortIndicatorShown(false);
         tree->header()->setSectionsMovable(false);
         tree->header()->setSectionResizeMode(QHeaderView::Interactive);
         tree->header()->setStretchLastSection(true);
@@ -1350,7 +1425,23 @@ void MakeWidgets(Cnr& c) {
                 }
                 RouteScope scope;
                 NOTIFYRECORDENTER nre{hwnd, FALSE, cp->rows[static_cast<std::size_t>(i.row())]};
-                NotifyOwner(hwnd, CN_ENTER, MPFROMP(&nre));
+                Guarded([&] { NotifyOwner(hwnd, CN_ENTER, MPFROMP(&nre)); });
+            }));
+    }
+    for (TreeView* tree : {v->left, v->right}) {
+        v->connections.push_back(
+            QObject::connect(tree->header(), &QHeaderView::sectionClicked, [cp, hwnd](int logical) {
+                if (CnrOf(hwnd) != cp || logical < 1 ||
+                    static_cast<std::size_t>(logical) > cp->fields.size()) {
+                    return;
+                }
+                RouteScope scope;
+                NotifyOwner(hwnd, CN_COLUMNTITLE,
+                            MPFROMP(cp->fields[static_cast<std::size_t>(logical) - 1]));
+                // The arrow is the owner's to set; the header's own click would have moved it.
+                if (CnrOf(hwnd) == cp) {
+                    ApplySortColumn(*cp);
+                }
             }));
     }
     // The panes scroll up and down together.

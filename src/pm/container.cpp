@@ -4,6 +4,7 @@
 #include "pm/detail/cnr.h"
 #include "pm/detail/control.h"
 #include "pm/detail/state.h"
+#include "pm/detail/text.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -593,6 +594,9 @@ MRESULT RemoveFields(Cnr& c, FIELDINFO** list, USHORT count, USHORT flags) {
         if (c.lastLeft == f) {
             c.lastLeft = nullptr;
         }
+        if (c.sortColumn == f) {
+            c.sortColumn = nullptr;
+        }
         if ((flags & CMA_FREE) != 0) {
             std::erase(c.allocatedFields, f);
             delete f;
@@ -710,6 +714,7 @@ void DestroyAll(Cnr& c) {
     c.selected.clear();
     c.cursored = nullptr;
     c.lastLeft = nullptr;
+    c.sortColumn = nullptr;
     c.model->EndReset();
     DestroyViews(c);
     for (Chunk* chunk : std::vector<Chunk*>(c.chunks)) {
@@ -867,6 +872,22 @@ MRESULT CnrProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         EndEdit(c, true);
         return MRFROMLONG(TRUE);
+    case CM_SETEMPTYTEXT: {
+        const auto* text = static_cast<PCSZ>(PVOIDFROMMP(mp1));
+        c.emptyText = text != nullptr ? ToQt(text) : QString();
+        RedrawViews(c);
+        return MRFROMLONG(TRUE);
+    }
+    case CM_SETSORTCOLUMN: {
+        auto* column = static_cast<PFIELDINFO>(PVOIDFROMMP(mp1));
+        if (column != nullptr && c.FieldIndex(column) < 0) {
+            return MRFROMLONG(FALSE);
+        }
+        c.sortColumn = column;
+        c.sortDescending = LONGFROMMP(mp2) != 0;
+        ApplySortColumn(c);
+        return MRFROMLONG(TRUE);
+    }
     case WM_CHAR: {
         const USHORT fs = SHORT1FROMMP(mp1);
         const USHORT vk = SHORT2FROMMP(mp2);

@@ -275,6 +275,11 @@ constexpr ULONG CM_SETRECORDEMPHASIS = 0x061A;     // mp1 record, mp2 (on, CRA_)
 constexpr ULONG CM_SORTRECORD = 0x061B;            // mp1 PFNCNRSORT, mp2 storage
 constexpr ULONG CM_OPENEDIT = 0x061C;              // mp1 CNREDITDATA* (record, column)
 constexpr ULONG CM_CLOSEEDIT = 0x061D;             // ends editing as Enter does
+// Ours: a text the view shows (greyed, in its middle) while the container holds no record,
+// mp1 PSZ (null or empty: none); the arrow of the column the records are sorted by in its
+// title, mp1 PFIELDINFO (null: none), mp2 TRUE for a descending order.
+constexpr ULONG CM_SETEMPTYTEXT = 0x065E;
+constexpr ULONG CM_SETSORTCOLUMN = 0x065F;
 
 // This window system's own, for containers of very many records, where a message per record
 // or a comparison per pair of records costs more than the work itself:
@@ -295,3 +300,6 @@ constexpr USHORT CN_KILLFOCUS = 8;
 constexpr USHORT CN_CONTEXTMENU = 9;
 constexpr USHORT CN_BEGINEDIT = 10;
 constexpr USHORT CN_ENDEDIT = 11;
+// Ours: a click on a column's title in the details view; the second parameter is the column
+// (PFIELDINFO).
+constexpr USHORT CN_COLUMNTITLE = 90;

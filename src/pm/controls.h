@@ -102,6 +102,9 @@ constexpr ULONG EM_SETFIRSTCHAR = 0x0449;
 constexpr ULONG EM_QUERYREADONLY = 0x044A;
 constexpr ULONG EM_SETREADONLY = 0x044B;
 constexpr ULONG EM_SETINSERTMODE = 0x044C;
+// Ours: mp1 TRUE hides the typed characters (as ES_UNREADABLE does), FALSE shows them; the
+// reply is whether they were hidden before. The style bit follows.
+constexpr ULONG EM_SETUNREADABLE = 0x045F;
 
 constexpr USHORT EN_SETFOCUS = 0x0001;
 constexpr USHORT EN_KILLFOCUS = 0x0002;

@@ -252,17 +252,24 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
     POINTL border{0, 0};
     WinSendMsg(dlg, WM_QUERYBORDERSIZE, MPFROMP(&border), MPVOID);
 
-    // Placed from the lower left of the owner's window, or of the screen.
-    POINTL origin{0, 0};
+    // Centred on the owner's window: the template's place, counted from the owner's lower left
+    // corner, put dialogs over the status line of a large window, far from what the user was
+    // doing. Without an owner, or aligned to the screen, the template's place on the screen.
+    SWP desk{};
+    WinQueryWindowPos(HWND_DESKTOP, &desk);
+    LONG x = Round(t->x * dx);
+    LONG y = Round(t->y * dy);
     const HWND ownerTop = OwnerTop(hwndOwner);
     if (ownerTop != NULLHANDLE && (t->style & FS_SCREENALIGN) == 0 &&
         (t->frameFlags & FCF_SCREENALIGN) == 0) {
-        origin = DesktopOrigin(ownerTop);
+        const POINTL origin = DesktopOrigin(ownerTop);
+        SWP owner{};
+        WinQueryWindowPos(ownerTop, &owner);
+        x = origin.x + (owner.cx - cx) / 2;
+        y = origin.y + (owner.cy - cy) / 2;
     }
-    SWP desk{};
-    WinQueryWindowPos(HWND_DESKTOP, &desk);
-    LONG x = std::clamp<LONG>(origin.x + Round(t->x * dx), 0, std::max<LONG>(desk.cx - cx, 0));
-    LONG y = std::clamp<LONG>(origin.y + Round(t->y * dy), 0, std::max<LONG>(desk.cy - cy, 0));
+    x = std::clamp<LONG>(x, 0, std::max<LONG>(desk.cx - cx, 0));
+    y = std::clamp<LONG>(y, 0, std::max<LONG>(desk.cy - cy, 0));
     if (hwndParent != HWND_DESKTOP) {
         x = Round(t->x * dx);
         y = Round(t->y * dy);
@@ -306,8 +313,11 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
     if (FindWindow(dlg) == nullptr) {
         return NULLHANDLE;
     }
-    if (focusChanged == nullptr && first != NULLHANDLE && FindWindow(first) != nullptr) {
-        WinSetFocus(HWND_DESKTOP, first);
+    if (focusChanged == nullptr) {
+        // The first tab stop that can take the focus now: WM_INITDLG may have disabled the
+        // one that came first, and a dialog without the focus would not see Escape or Enter.
+        const std::vector<HWND> now = TabStops(Dialogs()[dlg]);
+        WinSetFocus(HWND_DESKTOP, !now.empty() ? now.front() : dlg);
     }
     if ((t->style & WS_VISIBLE) != 0) {
         WinShowWindow(dlg, TRUE);

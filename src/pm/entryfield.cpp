@@ -92,6 +92,13 @@ MRESULT EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case EM_QUERYREADONLY:
         return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
+    case EM_SETUNREADABLE: {
+        const bool was = e->echoMode() != QLineEdit::Normal;
+        const bool hide = SHORT1FROMMP(mp1) != 0;
+        e->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
+        w->style = hide ? (w->style | ES_UNREADABLE) : (w->style & ~ES_UNREADABLE);
+        return MRFROMLONG(was ? TRUE : FALSE);
+    }
     case EM_CUT:
         e->cut();
         return MRFROMLONG(TRUE);
@@ -131,7 +138,7 @@ WindowLink* MakeEntryField(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     const HWND hwnd = w.hwnd;
     QObject::connect(e, &QLineEdit::textChanged, e, [hwnd, e] {
         e->changed = true;
-        NotifyOwner(hwnd, EN_CHANGE);
+        Guarded([hwnd] { NotifyOwner(hwnd, EN_CHANGE); });
     });
     return e;
 }

@@ -77,6 +77,15 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
     std::function<void()> started;
     if (auto answer = TakeAnswer(ModalKind::FileDialog)) {
         started = [&dialog, answer = *answer] {
+            if (pmtest::FileDialogSeen* seen = answer.fileSeen) {
+                seen->title = FromQt(dialog.windowTitle());
+                seen->button = FromQt(dialog.labelText(QFileDialog::Accept));
+                seen->save = dialog.acceptMode() == QFileDialog::AcceptSave;
+                seen->folder = FromQt(dialog.directory().absolutePath());
+                const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                seen->proposed = edit != nullptr ? FromQt(edit->text()) : std::string();
+                ++seen->count;
+            }
             if (answer.cancel) {
                 dialog.reject();
                 return;

@@ -269,7 +269,7 @@ WindowLink* MakeListBox(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
     list->viewport()->setAcceptDrops(true);
     const HWND hwnd = w.hwnd;
     QObject::connect(list, &QListWidget::itemSelectionChanged, list,
-                     [hwnd] { NotifyOwner(hwnd, LN_SELECT); });
+                     [hwnd] { Guarded([hwnd] { NotifyOwner(hwnd, LN_SELECT); }); });
     return list;
 }
 

@@ -216,7 +216,7 @@ MRESULT Insert(HWND hwnd, MenuState& state, const MENUITEM* mi, PCSZ text) {
     QAction* action = item.action;
     QObject::connect(action, &QAction::triggered, action, [hwnd, action] {
         RouteScope scope;
-        Chosen(hwnd, action);
+        Guarded([&] { Chosen(hwnd, action); });
     });
     state.items.insert(state.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     Show(state.items[at]);
@@ -525,9 +525,59 @@ bool Matches(const ACCEL& a, USHORT fs, USHORT ch, USHORT vk, UCHAR scan) {
     return false;
 }
 
+void SendKey(QWidget* target, int key);
+
+// A menu bar with none of its menus open.
+bool IsIdleActionBar(HWND hwnd) {
+    const Window* w = FindWindow(hwnd);
+    return w != nullptr && IsMenuWindow(hwnd) && (w->style & MS_ACTIONBAR) != 0 &&
+           QApplication::activePopupWidget() == nullptr;
+}
+
+// The keys a focused text control uses for its own editing: they stay with it even when an
+// accelerator table has them (Delete deletes a character in a field, Ctrl+Z undoes typing).
+bool EditingKey(HWND focus, USHORT fs, USHORT ch, USHORT vk) {
+    char cls[32] = {};
+    WinQueryClassName(focus, sizeof cls, cls);
+    const std::string_view name(cls);
+    if (name != std::string_view(WC_ENTRYFIELD) && name != std::string_view(WC_MLE) &&
+        name != std::string_view(WC_SPINBUTTON)) {
+        return false;
+    }
+    if ((fs & KC_ALT) != 0) {
+        return false;
+    }
+    if ((fs & KC_CTRL) != 0) {
+        const USHORT c = ch >= 'A' && ch <= 'Z' ? static_cast<USHORT>(ch - 'A' + 'a') : ch;
+        return (fs & KC_CHAR) != 0 &&
+               std::string_view("zyxcva").find(char(c)) != std::string_view::npos;
+    }
+    if ((fs & KC_VIRTUALKEY) == 0) {
+        return (fs & KC_CHAR) != 0;
+    }
+    switch (vk) {
+    case VK_DELETE:
+    case VK_BACKSPACE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+    case VK_INSERT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Translate(HWND focus, MPARAM mp1, MPARAM mp2, bool act) {
     const USHORT fs = SHORT1FROMMP(mp1);
-    if ((fs & KC_KEYUP) != 0 || FindWindow(focus) == nullptr || IsMenuWindow(focus)) {
+    // An open menu takes every key; the menu bar, which holds the focus after a click on it
+    // until the user goes back to the window, does not: the window's keys work meanwhile.
+    if ((fs & KC_KEYUP) != 0 || FindWindow(focus) == nullptr ||
+        (IsMenuWindow(focus) && !IsIdleActionBar(focus))) {
+        return false;
+    }
+    if (EditingKey(focus, fs, SHORT1FROMMP(mp2) & 0xFF, SHORT2FROMMP(mp2))) {
         return false;
     }
     const HWND top = TopLevelOf(focus);
@@ -549,6 +599,10 @@ bool Translate(HWND focus, MPARAM mp1, MPARAM mp2, bool act) {
             continue;
         }
         if (act) {
+            if (IsIdleActionBar(focus)) {
+                // Out of the bar's keyboard state first, the focus back where it was.
+                SendKey(FindWindow(focus)->widget, Qt::Key_Escape);
+            }
             const ULONG msg = (a.fs & AF_SYSCOMMAND) != 0 ? WM_SYSCOMMAND
                               : (a.fs & AF_HELP) != 0     ? WM_HELP
                                                           : WM_COMMAND;
@@ -559,8 +613,34 @@ bool Translate(HWND focus, MPARAM mp1, MPARAM mp2, bool act) {
     return false;
 }
 
+// F10 takes the keyboard to the window's menu bar, its first menu open, as on the desktops
+// that have the key for it; the menus' mnemonics are then a letter each, without Alt.
+bool MenuBarKey(HWND focus, MPARAM mp1, MPARAM mp2) {
+    const USHORT fs = SHORT1FROMMP(mp1);
+    if ((fs & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT)) != 0 || (fs & KC_VIRTUALKEY) == 0 ||
+        SHORT2FROMMP(mp2) != VK_F10 || FindWindow(focus) == nullptr || IsMenuWindow(focus)) {
+        return false;
+    }
+    // Qt tells the context-menu key apart from F10; that one is the container's.
+    if (const QKeyEvent* e = FilteredKeyEvent(); e != nullptr && e->key() == Qt::Key_Menu) {
+        return false;
+    }
+    Window* bar = FindWindow(WinWindowFromID(TopLevelOf(focus), FID_MENU));
+    auto* b = bar != nullptr ? dynamic_cast<BarBase*>(bar->widget) : nullptr;
+    if (b == nullptr) {
+        return false;
+    }
+    for (QAction* action : b->actions()) {
+        if (action->isVisible() && action->isEnabled() && action->menu() != nullptr) {
+            b->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AccelFilter(HWND focus, MPARAM mp1, MPARAM mp2) {
-    return Translate(focus, mp1, mp2, true);
+    return Translate(focus, mp1, mp2, true) || MenuBarKey(focus, mp1, mp2);
 }
 
 bool AccelClaim(HWND focus, MPARAM mp1, MPARAM mp2) {

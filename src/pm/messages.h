@@ -62,6 +62,11 @@ constexpr ULONG WM_MOUSELAST = 0x0079;
 // Keyboard: mp1 (KC_* flags, repeat count, scan code), mp2 (character, VK_* virtual key).
 constexpr ULONG WM_CHAR = 0x007A;
 
+// Sent to the window that held the pointer capture when a modal loop (a dialog, a message
+// box, a menu, the file dialog, rectangle tracking) takes the mouse, or another window takes
+// the capture: it holds the capture no longer. mp1 and mp2 are 0.
+constexpr ULONG WM_CAPTURELOST = 0x007B;
+
 constexpr ULONG WM_USER = 0x1000;
 
 // Command sources (low half of WM_COMMAND's second parameter).

@@ -129,11 +129,11 @@ WindowLink* MakeMle(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
             const int excess = static_cast<int>(m->toPlainText().size()) - m->limit;
             c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess);
             c.removeSelectedText();
-            NotifyOwner(hwnd, MLN_OVERFLOW);
+            Guarded([hwnd] { NotifyOwner(hwnd, MLN_OVERFLOW); });
             return;
         }
         m->changed = true;
-        NotifyOwner(hwnd, MLN_CHANGE);
+        Guarded([hwnd] { NotifyOwner(hwnd, MLN_CHANGE); });
     });
     return m;
 }

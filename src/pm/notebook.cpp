@@ -594,7 +594,7 @@ WindowLink* MakeNotebook(Window& w, QWidget* parent, const CREATESTRUCT&) {
             return;
         }
         RouteScope scope;
-        TurnTo(hwnd, book->pages[static_cast<std::size_t>(index)].id);
+        Guarded([&] { TurnTo(hwnd, book->pages[static_cast<std::size_t>(index)].id); });
     });
     return b;
 }

@@ -39,6 +39,20 @@ std::vector<KeyFilter>& KeyFilters() {
     return filters;
 }
 
+const QKeyEvent* g_filteredKey = nullptr;
+
+// The key event a filter looks at, for as long as it does.
+class FilteredKey {
+public:
+    explicit FilteredKey(const QKeyEvent* e) : outer_(g_filteredKey) { g_filteredKey = e; }
+    ~FilteredKey() { g_filteredKey = outer_; }
+    FilteredKey(const FilteredKey&) = delete;
+    FilteredKey& operator=(const FilteredKey&) = delete;
+
+private:
+    const QKeyEvent* outer_;
+};
+
 std::vector<KeyFilter>& KeyClaims() {
     static std::vector<KeyFilter> claims;
     return claims;
@@ -60,10 +74,14 @@ std::vector<FrameControlHook>& Hooks() {
 MRESULT Dispatch(Window& w, WindowLink* link, ULONG msg, MPARAM mp1, MPARAM mp2, QEvent* e,
                  bool viewport, bool* baseCalled, bool* baseResult) {
     EventContext ctx{w.hwnd, msg, e, link, viewport, false, false, g_context};
+    // Restored however the procedures return, an exception included.
+    struct Restore {
+        EventContext& ctx;
+        ~Restore() { g_context = ctx.outer; }
+    } restore{ctx};
     g_context = &ctx;
     RouteScope scope;
     MRESULT r = WinSendMsg(w.hwnd, msg, mp1, mp2);
-    g_context = ctx.outer;
     *baseCalled = ctx.baseCalled;
     *baseResult = ctx.baseResult;
     return r;
@@ -127,6 +145,7 @@ bool RouteKey(Window& w, WindowLink* link, QKeyEvent* e, bool* result) {
     if (e->type() == QEvent::KeyPress) {
         for (KeyFilter f : KeyFilters()) {
             RouteScope scope;
+            const FilteredKey filtered(e);
             if (f(hwnd, mp1, mp2)) {
                 e->accept();
                 *result = true;
@@ -223,6 +242,10 @@ void RemoveFrameControlHook(FrameControlHook hook) {
 
 void RemoveKeyFilter(KeyFilter filter) {
     std::erase(KeyFilters(), filter);
+}
+
+const QKeyEvent* FilteredKeyEvent() {
+    return g_filteredKey;
 }
 
 void AddKeyClaim(KeyFilter claim) {

@@ -141,7 +141,8 @@ WindowLink* MakeSpinButton(Window& w, QWidget* parent, const CREATESTRUCT& cs) {
                                               : Qt::AlignLeft | Qt::AlignVCenter);
     s->lineEdit()->setAcceptDrops(false);
     const HWND hwnd = w.hwnd;
-    QObject::connect(s, &QSpinBox::valueChanged, s, [hwnd] { NotifyOwner(hwnd, SPBN_CHANGE); });
+    QObject::connect(s, &QSpinBox::valueChanged, s,
+                     [hwnd] { Guarded([hwnd] { NotifyOwner(hwnd, SPBN_CHANGE); }); });
     return s;
 }
 

@@ -224,25 +224,28 @@ void AnswerDialog(std::function<void(HWND)> script) {
     g_answers.push_back(std::move(a));
 }
 
-void AnswerFileDialog(std::string fullName) {
+void AnswerFileDialog(std::string fullName, FileDialogSeen* seen) {
     ScriptedAnswer a;
     a.kind = ModalKind::FileDialog;
     a.fileName = std::move(fullName);
+    a.fileSeen = seen;
     g_answers.push_back(std::move(a));
 }
 
-void AnswerFileDialog(std::string fullName, std::string fileType) {
+void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen* seen) {
     ScriptedAnswer a;
     a.kind = ModalKind::FileDialog;
     a.fileName = std::move(fullName);
     a.fileType = std::move(fileType);
+    a.fileSeen = seen;
     g_answers.push_back(std::move(a));
 }
 
-void CancelFileDialog() {
+void CancelFileDialog(FileDialogSeen* seen) {
     ScriptedAnswer a;
     a.kind = ModalKind::FileDialog;
     a.cancel = true;
+    a.fileSeen = seen;
     g_answers.push_back(std::move(a));
 }
 

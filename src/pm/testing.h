@@ -44,11 +44,20 @@ void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen = nullptr,
 // The next dialog (WinProcessDlg, WinDlgBox) runs script with its window once it is shown;
 // the script types, clicks and presses as a user would and should end the dialog.
 void AnswerDialog(std::function<void(HWND dialog)> script);
-// The next file dialog gets the name typed into its file-name field and confirmed.
-void AnswerFileDialog(std::string fullName);
+struct FileDialogSeen {
+    std::string title;
+    std::string button;   // the accept button's text
+    bool save = false;    // a dialog that saves (it would offer to create the file)
+    std::string folder;   // the folder it showed first
+    std::string proposed; // the name in its name field at first
+    int count = 0;        // how many file dialogs were answered through this record
+};
+// The next file dialog gets the name typed into its file-name field and confirmed; what it
+// showed is recorded in *seen when given.
+void AnswerFileDialog(std::string fullName, FileDialogSeen* seen = nullptr);
 // The same, with the filter of that text (one of the type list's) chosen first.
-void AnswerFileDialog(std::string fullName, std::string fileType);
-void CancelFileDialog();
+void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen* seen = nullptr);
+void CancelFileDialog(FileDialogSeen* seen = nullptr);
 // The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
 void AnswerTrack(std::function<void()> script);
 // Answers queued and not taken yet.

@@ -25,7 +25,13 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgL
 constexpr ULONG PM_REMOVE = 0x0001;
 constexpr ULONG PM_NOREMOVE = 0x0000;
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl);
+// Sends the message to its window. An exception a procedure raises stops here (and wherever
+// Qt's events enter the procedures): the first of one handling is shown in an "Error Message"
+// box and the program goes on.
 MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg);
+// A second exception within one handling ends the program with EXIT_FAILURE, after this (the
+// application's chance to offer saving) has run once.
+void SetFatalErrorHandler(void (*handler)());
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Calls the window's procedure at once and returns its reply; 0 for a bad handle.

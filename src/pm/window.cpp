@@ -1167,8 +1167,12 @@ BOOL WinSetCapture(HWND, HWND hwnd) {
     if (w == nullptr) {
         return FALSE;
     }
+    const HWND previous = FindWindow(g.capture) != nullptr ? g.capture : NULLHANDLE;
     w->widget->grabMouse();
     g.capture = hwnd;
+    if (previous != NULLHANDLE && previous != hwnd) {
+        WinSendMsg(previous, WM_CAPTURELOST, MPVOID, MPVOID);
+    }
     return TRUE;
 }
 

@@ -35,9 +35,24 @@ constexpr ULONG IDC_RECORD_TODAY = 1325;
 constexpr ULONG IDC_RECORD_PLUS30 = 1326;
 constexpr ULONG IDC_RECORD_MINUS30 = 1327;
 
+// Added to the record and page dialogs: the password's Show toggle, the Browse buttons beside
+// the drop areas, the page's program path.
+constexpr ULONG IDC_RECORD_SHOWPASSWORD = 5510;
+constexpr ULONG IDC_RECORD_BROWSEICON = 5511;
+constexpr ULONG IDC_PAGE_BROWSE = 5512;
+constexpr ULONG IDC_PAGE_PROGRAM = 5513;
+
 // Pass-phrase prompt.
 constexpr ULONG IDD_PASSPHRASE = 1400;
 constexpr ULONG IDC_PASSPHRASE_ENTRY = 1411;
+
+// The prompt for a pass phrase to be set, typed twice, and the label of the prompts that
+// names the file.
+constexpr ULONG IDD_NEWPASSPHRASE = 5500;
+constexpr ULONG IDC_NEWPASS_FILE = 5501;
+constexpr ULONG IDC_NEWPASS_FIRST = 5502;
+constexpr ULONG IDC_NEWPASS_SECOND = 5503;
+constexpr ULONG IDC_PASSPHRASE_FILE = 5504;
 
 // Settings.
 constexpr ULONG IDD_SETTINGS = 1420;

@@ -1,5 +1,6 @@
 #include "pm/menu.h"
 #include "pm/resources.h"
+#include "resources/command_ids.h"
 #include "resources/parts.h"
 #include "resources/tool_ids.h"
 
@@ -64,6 +65,9 @@ constexpr MenuItemTemplate kRecord[] = {
     {436, " C~opy to clipboard", MIS_TEXT, 0, &kClipboardMenu},
     {0, nullptr, MIS_SEPARATOR},
     {260, "Configure ~record"},
+    {0, nullptr, MIS_SEPARATOR},
+    {IDM_UNDO, "~Undo Ctrl+Z"},
+    {IDM_REDO, "R~edo Ctrl+Shift+Z"},
 };
 constexpr MenuTemplate kRecordMenu{kRecord};
 
@@ -85,7 +89,7 @@ constexpr MenuTemplate kOptionMenu{kOption};
 // Item 4 twice: blank gaps in the bar, no command.
 constexpr MenuItemTemplate kBar[] = {
     {200, "~File", MIS_TEXT, 0, &kFileMenu},     {280, "~Page", MIS_TEXT, 0, &kPageMenu},
-    {290, "~Record", MIS_TEXT, 0, &kRecordMenu}, {4, ""},
+    {290, "Re~cord", MIS_TEXT, 0, &kRecordMenu}, {4, ""},
     {270, "~View", MIS_TEXT, 0, &kViewMenu},     {4, ""},
     {220, "~Option", MIS_TEXT, 0, &kOptionMenu},
 };

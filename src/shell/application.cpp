@@ -6,6 +6,7 @@
 #include "dialogs/startup.h"
 #include "document/backup.h"
 #include "document/columns.h"
+#include "document/container.h"
 #include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
@@ -14,24 +15,38 @@
 #include "os/files.h"
 #include "os/process.h"
 #include "os/protect.h"
+#include "pm/container.h"
 #include "pm/pm.h"
 #include "resources/resources.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
-#include "shell/guard.h"
 #include "shell/find.h"
+#include "shell/guard.h"
 #include "shell/layouts.h"
 #include "shell/mainwindow.h"
 #include "shell/openflow.h"
 #include "shell/settings.h"
+#include "shell/undo.h"
 #include "xml/writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 ApplicationValues g_app;
+
+// The window system ends the program after a second failure within one handling: the close
+// check's question comes first (its Cancel cannot keep the program running now), then the
+// settings, as at any end.
+void LastChanceBeforeTheEnd() {
+    if (g_app.pageManager != nullptr && g_app.frame != NULLHANDLE) {
+        g_app.pageManager->CanClose();
+        WriteSettings();
+    }
+}
 } // namespace
 
 ApplicationValues& Application() {
@@ -66,6 +81,41 @@ ApplicationPaths DefaultApplicationPaths() {
     return ApplicationPaths{ProgramFileName(), SettingsFilePath()};
 }
 
+namespace {
+
+// A second window starts below and to the right of the one that started it; and whatever
+// the settings say, the title bar stays on the screen, where the user can take the window
+// (the screen may have become smaller since).
+void PlaceMainWindow(ApplicationValues& app) {
+    constexpr LONG kCascadeStep = 32;
+    SWP desktop{};
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    if (const char* from = std::getenv(kCascadeVariable)) {
+        long x = 0;
+        long y = 0;
+        long cx = 0;
+        long cy = 0;
+        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0) {
+            app.x = x + kCascadeStep;
+            app.y = y - kCascadeStep;
+            app.width = cx;
+            app.height = cy;
+            // Past the bottom right, the cascade starts again at the top left.
+            if (app.x + app.width > desktop.cx || app.y < 0) {
+                app.x = kCascadeStep;
+                app.y = desktop.cy - app.height - kCascadeStep;
+            }
+        }
+        unsetenv(kCascadeVariable);
+    }
+    app.width = std::clamp<LONG>(app.width, 1, std::max<LONG>(desktop.cx, 1));
+    app.height = std::clamp<LONG>(app.height, 1, std::max<LONG>(desktop.cy, 1));
+    app.x = std::clamp<LONG>(app.x, 0, desktop.cx - app.width);
+    app.y = std::clamp<LONG>(app.y, 0, desktop.cy - app.height);
+}
+
+} // namespace
+
 bool StartApplication(const std::vector<std::string>& arguments, const ApplicationPaths& paths,
                       int& exitCode) {
     ApplicationValues& app = g_app;
@@ -90,6 +140,7 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     }
     RegisterApplicationResources();
     RegisterLayoutClasses(app.hab);
+    SetFatalErrorHandler(LastChanceBeforeTheEnd);
     SWP desktop{};
     WinQueryWindowPos(HWND_DESKTOP, &desktop);
     app.frame = CreateCell(&MainLayout, HWND_DESKTOP, NULLHANDLE);
@@ -105,7 +156,12 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     pm.LoadMessages();
     pm.SetFrameWindow(app.frame);
     SettingsSource = &pm;
-    pm.AddPage(&PageLayout);
+    StartEditHistory();
+    if (ContainerClass* first = pm.AddPage(&PageLayout)) {
+        // What a new user sees in the empty window.
+        WinSendMsg(first->ContainerWindow(), CM_SETEMPTYTEXT,
+                   MPFROMP("Add a record with Record > New or Ctrl+N, or open a file."), MPVOID);
+    }
     DeleteMenuItem(4000, 295, MenuBar(app.frame));
     DeleteMenuItem(3000, 293, MenuBar(app.frame));
     app.x = desktop.cx / 8 + desktop.x;
@@ -113,10 +169,13 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     app.width = (desktop.cx / 4) * 3;
     app.height = (desktop.cy / 4) * 3;
     ReadSettings();
+    PlaceMainWindow(app);
     BuildRecentFilesMenu();
     WinSetWindowPos(app.frame, NULLHANDLE, app.x, app.y, app.width, app.height,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     pm.Document().SetEncrypted(false);
+    // A new document keeps passwords out of sight; a file opened brings its own mode.
+    pm.SetPasswordDisplayMode(LockHide);
     StartExpiryWatch();
     if (!app.commandLineFile.empty() && FileExists(app.commandLineFile)) {
         OpenDataFile(app.commandLineFile);
@@ -146,6 +205,7 @@ void ShutdownApplication() {
         g_app.frame = NULLHANDLE;
     }
     SettingsSource = nullptr;
+    EndEditHistory();
     delete g_app.pageManager;
     g_app.pageManager = nullptr;
     WinDestroyMsgQueue(g_app.hmq);
@@ -213,7 +273,10 @@ void WriteSettings() {
     const SettingsValues values = CurrentSettings(swp.x, swp.y, swp.cx, swp.cy);
     const std::string& file = g_app.settingsFile;
     // Nothing of it may keep the program from ending; say why it was not written.
-    if (!WriteSettingsFile(file, values, pm.Recent(), pm.Document().GetFileName())) {
+    // Only a file the document is really in: not a name it has never been saved under.
+    const CvXMLDocClass& doc = pm.Document();
+    const std::string current = doc.IsOwnFile() ? doc.GetFileName() : std::string();
+    if (!WriteSettingsFile(file, values, pm.Recent(), current)) {
         std::fprintf(stderr, "corvane: the settings could not be written to %s: %s\n", file.c_str(),
                      std::strerror(errno));
     }

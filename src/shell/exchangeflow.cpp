@@ -14,6 +14,7 @@
 #include "shell/application.h"
 #include "shell/layouts.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,7 @@ constexpr char kDataFiles[] = "*.crp;*.xml";
 constexpr char kErrorTitle[] = "Error Message";
 constexpr char kWarningTitle[] = "Warning Message";
 constexpr char kImportTitle[] = "Import";
+constexpr char kExportTitle[] = "Export";
 
 // The file dialog's type lists; the texts are also what it gives back.
 char kCsvType[] = "CSV: KeePassXC, Bitwarden, web browsers (*.csv)";
@@ -36,13 +38,18 @@ void ShowBox(const std::string& text, const char* title, ULONG style) {
     WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), title, 0, style);
 }
 
-// The dialog with our data files' patterns and the type list; the type chosen comes back in
-// `type` (null for the patterns or all files).
-bool ChooseWithTypes(std::string& name, HWND owner, PSZ* types, const char*& type) {
+// The dialog with our data files' patterns in `folder` and the type list, titled and with its
+// button named for what it does; the type chosen comes back in `type` (null for the patterns
+// or all files).
+bool ChooseWithTypes(std::string& name, HWND owner, PSZ* types, const char*& type,
+                     const char* title, const std::string& folder, bool save) {
     FILEDLG dialog{};
     dialog.cbSize = sizeof dialog;
-    dialog.fl = FDS_OPEN_DIALOG | FDS_CENTER | FDS_PRELOAD_VOLINFO;
-    std::strcpy(dialog.szFullFile, kDataFiles);
+    dialog.fl = (save ? FDS_SAVEAS_DIALOG : FDS_OPEN_DIALOG) | FDS_CENTER | FDS_PRELOAD_VOLINFO;
+    std::string text = title;
+    dialog.pszTitle = text.data();
+    dialog.pszOKButton = text.data();
+    std::snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s%s", folder.c_str(), kDataFiles);
     dialog.papszITypeList = types;
     WinFileDlg(HWND_DESKTOP, owner, &dialog);
     name = dialog.szFullFile;
@@ -62,9 +69,9 @@ bool IsStrongFile(const std::string& name) {
 
 } // namespace
 
-bool ChooseImportFileName(std::string& name, HWND owner) {
+bool ChooseImportFileName(std::string& name, HWND owner, const std::string& folder) {
     const char* type = nullptr;
-    return ChooseWithTypes(name, owner, kImportTypes, type);
+    return ChooseWithTypes(name, owner, kImportTypes, type, kImportTitle, folder, false);
 }
 
 bool ImportOtherFormat(const std::string& name) {
@@ -108,9 +115,9 @@ ExportChoice ExportChoiceFor(const std::string& name, const char* type) {
     return UpperCase(ExtractFileExt(name)) == ".CSV" ? ExportChoice::Csv : ExportChoice::DataFile;
 }
 
-ExportChoice ChooseExportFileName(std::string& name, HWND owner) {
+ExportChoice ChooseExportFileName(std::string& name, HWND owner, const std::string& folder) {
     const char* type = nullptr;
-    if (!ChooseWithTypes(name, owner, kExportTypes, type)) {
+    if (!ChooseWithTypes(name, owner, kExportTypes, type, kExportTitle, folder, true)) {
         return ExportChoice::Cancelled;
     }
     return ExportChoiceFor(name, type);

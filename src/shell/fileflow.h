@@ -17,6 +17,9 @@ bool ChooseFileName(std::string& name, HWND owner);
 // OpenDataFile, and changes the document only when the file was read.)
 void PreparePassPhrase(std::string& name);
 
+// The variable in whose value a second window gets the first one's place ("x y cx cy").
+inline constexpr const char* kCascadeVariable = "CORVANE_CASCADE_FROM";
+
 // The file commands of the main window.
 void NewWindow();
 void OpenFileCommand();
@@ -26,3 +29,13 @@ void ExportCommand();
 void ImportCommand();
 // Entry i (1 to 5) of the recent-files list.
 void OpenRecentFile(int i);
+
+// Save: the document's own file without a question; a document that has none yet goes the
+// way of Save as. Save as: the file dialog, then the pass phrase for a ".crp" name, typed
+// twice. Both give whether the content reached the disk.
+bool SaveDocument();
+bool SaveAsDocument();
+// The close check: a modified document with records asks "Do you want to save this file?";
+// Yes saves as Save does. False when the program must keep running (Cancel, or a save that
+// did not happen).
+bool ConfirmClose();

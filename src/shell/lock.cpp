@@ -83,10 +83,11 @@ ULONG Ask(ULONG message, ULONG style) {
     return WinMessageBox(HWND_DESKTOP, NULLHANDLE, text, "Warning Message", 0, style);
 }
 
-// Only an encrypted document with a file to open again can be locked.
+// Only an encrypted document with a file to open again can be locked: the file it was read
+// from or saved to, not a name it has never been saved under (an import's "new.crp").
 bool Lockable() {
     CvXMLDocClass& doc = Document();
-    return doc.IsEncrypted() && !doc.GetFileName().empty();
+    return doc.IsEncrypted() && doc.IsOwnFile();
 }
 
 // An in-place edit still open goes into its record, as Enter would put it there.
@@ -120,7 +121,9 @@ bool SaveWithoutAsking() {
         protection.upgradeAsked = true;
         doc.RestoreProtection(protection);
     }
+    doc.SetUnattended(true);
     const bool saved = SaveForLock();
+    doc.SetUnattended(false);
     if (unasked && !saved) {
         protection.upgradeAsked = false;
         doc.RestoreProtection(protection);

@@ -8,19 +8,23 @@
 #include "document/backup.h"
 #include "document/container.h"
 #include "document/expirywarning.h"
+#include "document/history.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
 #include "layout/cell.h"
 #include "layout/toolbar.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell/application.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
-#include "shell/guard.h"
 #include "shell/find.h"
+#include "shell/guard.h"
 #include "shell/launch.h"
 #include "shell/layouts.h"
+#include "shell/sorting.h"
+#include "shell/undo.h"
 
 namespace {
 
@@ -108,18 +112,52 @@ void NewRecord() {
     if (!page->HasColumns()) {
         page->SetupColumns();
     }
-    page->NewRecord();
+    ContainerRecord* record = page->NewRecord();
     page->InvalidateRecords();
-    if (doc.GetFileName().empty()) {
-        pm.SetDocumentName(doc.IsEncrypted() ? "new.crp" : "new.xml");
-    }
+    History().Added(page, record);
+    // Where the user will look for it next.
+    page->ShowRecord(record);
 }
 
 void DeleteRecord() {
     CvPageManegerClass& pm = PageManager();
     pm.Document().SetModified();
     if (ContainerClass* page = pm.ShownPage()) {
+        History().Deleting(page, page->SelectedRecord());
         page->DeleteSelected();
+    }
+}
+
+// A page with records goes only when the user says so (and can still be undone).
+void DeletePage() {
+    CvPageManegerClass& pm = PageManager();
+    ContainerClass* page = pm.ShownPage();
+    const std::size_t records = page != nullptr ? page->Records().size() : 0;
+    if (records > 0) {
+        const std::string text =
+            "Delete the page \"" + page->Name() + "\" and its " + std::to_string(records) +
+            (records == 1 ? " record?" : " records?") + "\n\nRecord > Undo brings them back.";
+        if (WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Warning Message", 0,
+                          MB_YESNO | MB_WARNING | MB_DEFBUTTON2) != MBID_YES) {
+            return;
+        }
+    }
+    pm.Document().SetModified();
+    History().DeletingPage(page);
+    pm.DeletePage();
+    History().PageDeleted();
+}
+
+// The record dialog, its change kept for undo.
+void ConfigureSelectedRecord() {
+    CvPageManegerClass& pm = PageManager();
+    pm.Document().SetModified();
+    ContainerClass* page = pm.ShownPage();
+    ContainerRecord* record = page != nullptr ? page->SelectedRecord() : nullptr;
+    const RecordImage before = record != nullptr ? ImageOf(*record) : RecordImage{};
+    ConfigureRecord(pm, MainClient());
+    if (record != nullptr) {
+        History().Edited(page, record, before);
     }
 }
 
@@ -131,8 +169,10 @@ void ExecuteProgram() {
 }
 
 void SetView(USHORT id) {
+    // The details view as pages are made, with its small icons and rows: back from the icon
+    // view it looks as it did before.
     static constexpr ULONG kViews[] = {CV_ICON | CA_DETAILSVIEWTITLES,
-                                       CV_DETAIL | CA_DETAILSVIEWTITLES,
+                                       CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES,
                                        CV_ICON | CV_MINI | CA_DETAILSVIEWTITLES};
     if (ContainerClass* page = PageManager().ShownPage()) {
         page->SetView(kViews[id - 271]);
@@ -153,10 +193,13 @@ bool CopyOrMoveSelected(ULONG index, bool move) {
         target->SetupColumns();
     }
     if (move) {
-        target->InsertMoved(record);
+        const RecordImage image = ImageOf(*record);
+        ContainerRecord* before = source->RecordBefore(record);
+        ContainerRecord* moved = target->InsertMoved(record);
         source->DeleteSelected();
+        History().Moved(source, record, image, before, target, moved);
     } else {
-        target->InsertCopy(record);
+        History().Added(target, target->InsertCopy(record));
     }
     target->InvalidateRecords();
     return true;
@@ -184,7 +227,7 @@ void UpdatePasswordButton() {
 }
 
 void CloseApplication(HWND client) {
-    if (!PageManager().CanClose()) {
+    if (!ConfirmClose()) {
         return;
     }
     WriteSettings();
@@ -213,6 +256,11 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         CloseApplication(hwnd);
         return nullptr;
+    case WM_CONTROL:
+        if (SHORT2FROMMP(mp1) == BKN_PAGESELECTED) {
+            ShowSortOfShownPage();
+        }
+        return CellCallPrevious(hwnd, msg, mp1, mp2);
     case WM_TIMER:
         if (HandleToolTimer(SHORT1FROMMP(mp1))) {
             return nullptr;
@@ -243,9 +291,7 @@ void HandleCommand(USHORT id) {
         return;
     }
     if (id >= 430 && id <= 435) {
-        if (ContainerClass* page = pm.ShownPage()) {
-            page->Sort(kSortKeys[id - 430]);
-        }
+        SortShownPage(kSortKeys[id - 430]);
         return;
     }
     if (id >= 251 && id <= 255) {
@@ -292,12 +338,10 @@ void HandleCommand(USHORT id) {
         AddPageAndTurn();
         break;
     case 282:
-        doc.SetModified();
-        pm.DeletePage();
+        DeletePage();
         break;
     case 260:
-        doc.SetModified();
-        ConfigureRecord(pm, MainClient());
+        ConfigureSelectedRecord();
         break;
     case 261:
         doc.SetModified();
@@ -338,6 +382,12 @@ void HandleCommand(USHORT id) {
         break;
     case 5100:
         LockCommand();
+        break;
+    case IDM_UNDO:
+        UndoCommand();
+        break;
+    case IDM_REDO:
+        RedoCommand();
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "base/wipe.h"
 #include "controls/menus.h"
 #include "document/container.h"
+#include "document/history.h"
 #include "document/pagemanager.h"
 #include "document/record.h"
 #include "document/xmldoc.h"
@@ -10,6 +11,8 @@
 #include "pm/pm.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
+#include "shell/sorting.h"
+#include "shell/undo.h"
 
 #include <algorithm>
 #include <string>
@@ -75,6 +78,7 @@ void CommitEdit(const CNREDITDATA* edit) {
     if (slot == nullptr) {
         return; // the dates and the mask are not edited in place
     }
+    const RecordImage before = ImageOf(*record);
     std::string passwordBefore = record->Field(FieldPassword);
     const std::size_t size = std::max<std::size_t>(std::size_t(edit->cbText) + 1, kEditBufferSize);
     PSZ text = NewRecordTextBuffer(size);
@@ -94,6 +98,12 @@ void CommitEdit(const CNREDITDATA* edit) {
     WinSendMsg(edit->hwndCnr, CM_INVALIDATERECORD, MPFROMP(&changed),
                MPFROM2SHORT(1, CMA_TEXTCHANGED));
     Document().SetModified();
+    for (std::size_t i = 0; i < PageManager().PageCount(); ++i) {
+        if (ContainerClass* page = PageManager().Page(i);
+            page->ContainerWindow() == edit->hwndCnr) {
+            History().Edited(page, record, before);
+        }
+    }
 }
 
 } // namespace
@@ -110,6 +120,9 @@ MRESULT PageWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case CN_ENTER:
             WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(260), MPVOID);
+            break;
+        case CN_COLUMNTITLE:
+            ColumnTitleClicked(PVOIDFROMMP(mp2));
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 #include "base/stream.h"
 #include "base/text.h"
 #include "os/files.h"
+#include "os/replace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -169,7 +170,9 @@ std::string TTextIniFile::Text() const {
     std::string text;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
-        if (i != 0 || !s.name.empty()) {
+        // Lines before the first header stay without one; an empty first "[]" keeps its own,
+        // or it would read back as nothing at all.
+        if (i != 0 || !s.name.empty() || s.lines.empty()) {
             text += "[" + s.name + "]\r\n";
         }
         for (const std::string& line : s.lines) {
@@ -185,26 +188,23 @@ bool TTextIniFile::Save() {
         errno = EACCES;
         return false;
     }
-    // The settings hold no secret: the file gets the permissions of any new file.
-    const std::string newFile = CreateUniqueFile(
-        ExtractFilePath(fileName_) + "." + ExtractFileName(fileName_) + ".new-", 0666);
-    if (newFile.empty()) {
-        return false;
-    }
+    // The settings hold no secret, but paths a user keeps to themselves: owner-only. A link
+    // (a file kept with other settings elsewhere) stays a link.
+    TFileReplacement::Options options;
+    options.lock = false;
     try {
-        TFileStream file(newFile, FileMode::Create);
-        file.WriteText(Text());
-        file.Sync();
-    } catch (const EStreamError&) {
-        const int saved = errno;
-        DeleteFile(newFile);
-        errno = saved;
+        TFileReplacement file(fileName_, options);
+        file.Content().WriteText(Text());
+        file.Finish();
+        file.Place();
+    } catch (const EFWriteError& error) {
+        errno = error.Error();
         return false;
-    }
-    if (!ReplaceFile(newFile, fileName_)) {
-        const int saved = errno;
-        DeleteFile(newFile);
-        errno = saved;
+    } catch (const EFCreateError& error) {
+        errno = error.Error();
+        return false;
+    } catch (const EFileError& error) {
+        errno = error.Error();
         return false;
     }
     modified_ = false;

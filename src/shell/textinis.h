@@ -33,9 +33,10 @@ public:
     bool ReadFlag(std::string_view section, std::string_view key, bool fallback) const;
     void WriteFlag(std::string_view section, std::string_view key, bool value);
 
-    // Replaces the file by the sections as they are now: a new file beside it, flushed, then
-    // renamed over it, so that a crash never leaves half a file. False (with errno set) when
-    // that failed; the old file is then as it was. Clears the modified flag on success.
+    // Replaces the file by the sections as they are now: a new, owner-only file beside it (beside
+    // the file a link leads to, and the link stays), flushed, then renamed over it, so that a
+    // crash never leaves half a file. False (with errno set) when that failed; the old file is
+    // then as it was. Clears the modified flag on success.
     bool Save();
     // The text Save writes.
     std::string Text() const;

@@ -261,12 +261,26 @@ void WipedBuffer::Release(const char* from, const char* to) noexcept {
     }
 }
 
+std::uint32_t NameTable::LongHash(const char* s, std::size_t n) noexcept {
+    std::uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail;
+    std::memcpy(&tail, s + n - 8, 8); // n > 16: the last eight bytes, overlapping or not
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
 NameTable::Name NameTable::Add(std::size_t slot, std::string_view name, std::uint32_t hash) {
     if (texts_.size() >= kMaxNames) {
         throw std::length_error("XML document with too many names");
     }
     const auto id = std::uint32_t(texts_.size());
-    texts_.reserve(texts_.size() + 1);
     const std::string* added = &names_.emplace_back(name);
     texts_.push_back(added);
     slots_[slot] = Slot{added, hash, id};

@@ -211,13 +211,17 @@ private:
         std::uint32_t id = 0;
     };
 
-    // From the length and the first and last bytes, without a loop: names are short, and the
-    // reader looks one up for every element and attribute.
+    // Short names (the usual ones) from their length and bytes without a loop: the reader looks
+    // one up for every element and attribute. Longer names are hashed whole, so that names
+    // alike at both ends cannot all fall on one slot.
     static std::uint32_t Hash(std::string_view name) noexcept {
         const char* s = name.data();
         const std::size_t n = name.size();
         std::uint64_t a = 0;
         std::uint64_t b = 0;
+        if (n > 16) {
+            return LongHash(s, n);
+        }
         if (n >= 8) {
             std::memcpy(&a, s, 8);
             std::memcpy(&b, s + n - 8, 8);
@@ -236,6 +240,7 @@ private:
         std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
         return std::uint32_t(h ^ (h >> 32));
     }
+    static std::uint32_t LongHash(const char* s, std::size_t n) noexcept;
     static bool Same(const std::string& entry, std::string_view name) noexcept {
         const std::size_t n = name.size();
         if (entry.size() != n) {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -114,22 +115,40 @@ bool PredefinedCharacter(std::string_view name, char& c) noexcept {
     return true;
 }
 
+// Deeper documents are refused: no data file needs more than a handful of levels, and the
+// writer's indentation grows with the square of the depth.
+constexpr std::size_t kMaxDepth = 1000;
+
 // Bytes that may be read behind the NUL of an input the reader owns: values are views into
 // it, and scans go in blocks.
 constexpr std::size_t kInputSlack = detail::kValueReadSlack;
 
-// The first double quote (or apostrophe), "&" or NUL from `p` on, sixteen bytes per step; the
+// The first `literal` (two or three bytes) from `p` on, or the NUL at the end. A loop of its
+// own: the string functions look at the whole rest of the input first where a sanitizer
+// watches them, and a text of many comments or sections must stay linear there too.
+const char* FindLiteral(const char* p, std::string_view literal) noexcept {
+    const char first = literal[0];
+    for (; *p != 0; ++p) {
+        if (*p == first && p[1] == literal[1] && (literal.size() < 3 || p[2] == literal[2])) {
+            break;
+        }
+    }
+    return p;
+}
+
+// The first double quote (or apostrophe), "&" or control byte (NUL, and the tab, line feed
+// and carriage return the writer escapes in a value) from `p` on, sixteen bytes per step; the
 // input must be readable sixteen bytes behind its NUL.
 #if defined(__SSE2__)
 const char* ScanAttributeValue(const char* p, char quote) noexcept {
     const __m128i q = _mm_set1_epi8(quote);
     const __m128i amp = _mm_set1_epi8('&');
-    const __m128i nul = _mm_setzero_si128();
+    const __m128i control = _mm_set1_epi8(0x1F);
     for (;; p += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);
         const unsigned stops = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)),
-                         _mm_cmpeq_epi8(block, nul))));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)), low)));
         if (stops != 0) {
             return p + std::countr_zero(stops);
         }
@@ -137,12 +156,38 @@ const char* ScanAttributeValue(const char* p, char quote) noexcept {
 }
 #else
 const char* ScanAttributeValue(const char* p, char quote) noexcept {
-    while (*p != quote && *p != '&' && *p != 0) {
+    while (*p != quote && *p != '&' && static_cast<unsigned char>(*p) >= 0x20) {
         ++p;
     }
     return p;
 }
 #endif
+
+// After "&#": the character of a character reference, its digits consumed (not the ";").
+// References to the characters one byte holds in every code page (tab, line feed, carriage
+// return and the ASCII range) give that byte; they are how a line break stays one in a value.
+// Any other gives 0, and nothing, as before.
+char CharacterReference(const char*& p) noexcept {
+    const bool hex = *p == 'x';
+    if (hex) {
+        ++p;
+    }
+    const std::uint8_t digits = hex ? kHexDigit : kDigit;
+    std::uint32_t code = 0;
+    bool big = false;
+    for (; ClassOf(*p) & digits; ++p) {
+        const char c = *p;
+        const std::uint32_t d = c <= '9'   ? std::uint32_t(c - '0')
+                                : c <= 'F' ? std::uint32_t(c - 'A' + 10)
+                                           : std::uint32_t(c - 'a' + 10);
+        big = big || code > 0x10FFFF;
+        code = code * (hex ? 16 : 10) + d;
+    }
+    if (big || !(code == 0x09 || code == 0x0A || code == 0x0D || (code >= 0x20 && code < 0x80))) {
+        return 0;
+    }
+    return static_cast<char>(code);
+}
 
 // The grammar of the reader, over one NUL-terminated text. Nesting is followed with the tree's
 // parent links rather than the call stack, so that no input can exhaust the stack.
@@ -419,10 +464,7 @@ private:
         if (!TryLiteral("<!--")) {
             return false;
         }
-        const char* end = std::strstr(p_, "--");
-        if (end == nullptr) {
-            end = p_ + std::strlen(p_);
-        }
+        const char* end = FindLiteral(p_, "--");
         AddNode(owner, NewCharacterData<TDOMComment>(std::string_view(p_, std::size_t(end - p_))));
         p_ = end;
         NeedLiteral("-->");
@@ -438,8 +480,7 @@ private:
         }
         NeedName();
         if (SkipBlanks()) {
-            const char* end = std::strstr(p_, "?>");
-            p_ = end != nullptr ? end : p_ + std::strlen(p_);
+            p_ = FindLiteral(p_, "?>");
         }
         NeedLiteral("?>");
         return true;
@@ -458,6 +499,7 @@ private:
             return true;
         }
         TDOMElement* current = root;
+        std::size_t depth = 1;
         SkipBlanks();
         for (;;) {
             const char c = *p_;
@@ -475,6 +517,9 @@ private:
                     TryProcessingInstruction();
                     continue;
                 } else if (ClassOf(next) & kNameStart) {
+                    if (depth == kMaxDepth) {
+                        Fail("Elements nested more than 1000 levels deep");
+                    }
                     const char* begin = p_;
                     TDOMElement* child = StartTag(current, open);
                     if (current == root) {
@@ -482,6 +527,7 @@ private:
                     }
                     if (open) {
                         current = child;
+                        ++depth;
                         SkipBlanks();
                     }
                     continue;
@@ -505,6 +551,7 @@ private:
                 return true;
             }
             current = static_cast<TDOMElement*>(current->ParentNode());
+            --depth;
             if (current == root && part_ != nullptr) {
                 NodeAccess::NoteSpan(doc_, part_, part_begin_, p_);
                 part_ = nullptr;
@@ -564,6 +611,31 @@ private:
         return false;
     }
 
+    // A start tag's attributes are told apart by name id: each id records the tag it was last
+    // seen in and where, so that a repeated name is found in one step however many there are.
+    void NextTag() {
+        if (++tag_ == 0) {
+            for (Seen& seen : seen_) {
+                seen.tag = 0;
+            }
+            tag_ = 1;
+        }
+    }
+    // The place of the current tag's earlier attribute with this name id; `next`, which is
+    // recorded as its place, when there is none.
+    std::size_t EarlierAttribute(std::uint32_t id, std::size_t next) {
+        if (id >= seen_.size()) {
+            seen_.resize(std::max<std::size_t>(std::size_t(id) + 1, seen_.size() * 2));
+        }
+        Seen& seen = seen_[id];
+        if (seen.tag == tag_) {
+            return seen.index;
+        }
+        seen.tag = tag_;
+        seen.index = next;
+        return next;
+    }
+
     // Attributes gather here and enter the element at once, with the map's rule for a
     // repeated name: the later attribute takes the earlier one's place. An attribute whose
     // value is one text (or nothing) is kept packed; one with other children is made as a
@@ -574,6 +646,7 @@ private:
     // one space before each name, no blanks around "=", double quotes, the references in the
     // values exactly the writer's escapes, no name twice.
     void PackedAttributes(TDOMElement* element, const char* after_name, bool& open) {
+        NextTag();
         pending_.clear();
         pending_nodes_.clear();
         const std::string* before = NodeAccess::NameOf(element);
@@ -591,10 +664,7 @@ private:
             TDOMAttr* node = PackedValue(name.text, attr, escapes);
             written = written && escapes;
             written_end = p_;
-            std::size_t i = 0;
-            while (i < pending_.size() && pending_[i].NameId() != name.id) {
-                ++i;
-            }
+            const std::size_t i = EarlierAttribute(name.id, pending_.size());
             if (i == pending_.size()) {
                 pending_.push_back(attr);
                 if (node != nullptr || !pending_nodes_.empty()) {
@@ -655,6 +725,13 @@ private:
         if (views_) {
             const char* s = p_ + 1;
             const char* e = ScanAttributeValue(s, quote);
+            // A line break (or tab) is part of the value as it stands, but not the writer's
+            // form of it, which is a reference.
+            bool plain = true;
+            while (*e != quote && *e != '&' && *e != 0) {
+                plain = false;
+                e = ScanAttributeValue(e + 1, quote);
+            }
             if (*e == quote) {
                 if (std::size_t(e - s) > 0xFFFFFFFFu) {
                     NodeAccess::TooLong();
@@ -663,11 +740,12 @@ private:
                 attr.size = std::uint32_t(e - s);
                 p_ = e + 1;
                 // Older files hold "<" raw, which the writer now escapes.
-                escapes = std::memchr(s, '<', std::size_t(e - s)) == nullptr;
+                escapes = plain && std::memchr(s, '<', std::size_t(e - s)) == nullptr;
                 return nullptr;
             }
             detail::Value value;
             if (*e == '&' && UnescapedValue(s, e, quote, value, escapes)) {
+                escapes = escapes && plain;
                 attr = NodeAccess::Pack(doc_, attr.name, value);
                 return nullptr;
             }
@@ -694,11 +772,17 @@ private:
     // "&lt;") and no "<" stands raw.
     bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
                         bool& escapes) {
-        escapes = true;
+        // The closing quote, in blocks; a line break on the way is not the writer's form.
         const char* end = amp;
-        while (*end != quote && *end != 0) {
-            ++end;
+        bool control = false;
+        for (;;) {
+            end = ScanAttributeValue(end + 1, quote);
+            if (*end == quote || *end == 0) {
+                break;
+            }
+            control |= *end != '&';
         }
+        escapes = !control;
         if (*end == 0 || std::size_t(end - s) > 0xFFFFFFFFu) {
             return false;
         }
@@ -729,19 +813,18 @@ private:
             p = e + 1;
             if (*p == '#') {
                 ++p;
-                const std::uint8_t digits = *p == 'x' ? kHexDigit : kDigit;
-                if (*p == 'x') {
-                    ++p;
-                }
-                while (ClassOf(*p) & digits) {
-                    ++p;
-                }
+                const char c = CharacterReference(p);
                 if (*p != ';') {
                     NodeAccess::Release(doc_, v);
                     return false;
                 }
                 ++p;
                 escapes = false;
+                if (c != 0) {
+                    *out++ = c;
+                    text = true;
+                    join = true;
+                }
             } else {
                 const char c = PredefinedReference(p);
                 if (c == 0) {
@@ -805,20 +888,16 @@ private:
 
     // Attributes as nodes, for a reader with a resolution of its own.
     void AttributeNodes(TDOMElement* element, bool& open) {
+        NextTag();
         attributes_.clear();
         while (!TagEnd(open)) {
-            const std::string* attr_name = Intern(NeedName());
-            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name);
-            bool replaced = false;
-            for (TDOMNode*& earlier : attributes_) {
-                if (NodeAccess::NameOf(earlier) == attr_name) {
-                    NodeAccess::Destroy(earlier);
-                    earlier = attr;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
+            const detail::NameTable::Name attr_name = NodeAccess::InternName(doc_, NeedName());
+            TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name.text);
+            const std::size_t earlier = EarlierAttribute(attr_name.id, attributes_.size());
+            if (earlier < attributes_.size()) {
+                NodeAccess::Destroy(attributes_[earlier]);
+                attributes_[earlier] = attr;
+            } else {
                 attributes_.push_back(attr);
             }
             NeedEquals();
@@ -875,9 +954,9 @@ private:
     }
 
     void CDATASection(TDOMNode* owner) {
-        const char* end = std::strstr(p_, "]]>");
-        if (end == nullptr) {
-            p_ += std::strlen(p_);
+        const char* end = FindLiteral(p_, "]]>");
+        if (*end == 0) {
+            p_ = end;
             Fail("Unexpected end of input in CDATA section");
         }
         AddNode(owner,
@@ -885,18 +964,16 @@ private:
         p_ = end + 3;
     }
 
-    // At "&". A character reference yields nothing; an entity reference becomes a node of the
+    // At "&". A character reference gives its character where CharacterReference has one,
+    // joined to the text around it, else nothing; an entity reference becomes a node of the
     // owner, when there is one.
     void Reference(TDOMNode* owner) {
         ++p_;
         if (*p_ == '#') {
             ++p_;
-            const std::uint8_t digits = *p_ == 'x' ? kHexDigit : kDigit;
-            if (*p_ == 'x') {
-                ++p_;
-            }
-            while (ClassOf(*p_) & digits) {
-                ++p_;
+            const char c = CharacterReference(p_);
+            if (c != 0 && owner != nullptr && *p_ == ';') {
+                JoinCharacter(owner, c);
             }
         } else {
             const std::string_view name = NeedName();
@@ -1229,6 +1306,12 @@ private:
     std::vector<TDOMAttr*> pending_nodes_;
     NameHints element_hints_{};
     NameHints attribute_hints_{};
+    struct Seen {
+        std::uint32_t tag = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Seen> seen_;
+    std::uint32_t tag_ = 0;
 };
 
 } // namespace

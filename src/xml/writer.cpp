@@ -85,12 +85,26 @@ inline char* PutName(char* out, const std::string& name) noexcept {
     return Put(out, name);
 }
 
-// The attribute table: a raw "<" in an attribute value makes the text unreadable to every
-// conforming XML parser, so it is escaped too (readers turn "&lt;" back into "<").
-inline std::string_view AttributeEscape(char c) noexcept {
-    return c == '"' ? std::string_view("&quot;")
-           : c == '&' ? std::string_view("&amp;")
-                      : std::string_view("&lt;");
+// What a byte of an attribute value is written as, empty for the byte itself. A raw "<" makes
+// the text unreadable to every conforming XML parser; a tab, line feed or carriage return
+// as it stands is read as a space. So these are escaped too.
+std::string_view AttributeEscape(char c) noexcept {
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return {};
+    }
 }
 
 // A value of the tree with the attribute table applied; room for six bytes per input byte plus
@@ -105,10 +119,12 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i amp = _mm_set1_epi8('&');
     const __m128i less = _mm_set1_epi8('<');
-    const auto specials = [&](__m128i block) {
-        return std::uint32_t(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp)),
-                         _mm_cmpeq_epi8(block, less))));
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const auto specials = [&](__m128i b) {
+        const __m128i marked = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+            _mm_or_si128(_mm_cmpeq_epi8(b, less), _mm_cmpeq_epi8(_mm_min_epu8(b, control), b)));
+        return std::uint32_t(_mm_movemask_epi8(marked));
     };
     while (n != 0) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -127,7 +143,9 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
             continue;
         }
         const std::size_t k = std::size_t(std::countr_zero(special));
-        out = Put(out + k, AttributeEscape(s[k]));
+        const std::string_view escape = AttributeEscape(s[k]);
+        // Another control byte was copied with the block and stays as it is.
+        out = escape.empty() ? out + k + 1 : Put(out + k, escape);
         s += k + 1;
         n -= k + 1;
     }
@@ -136,10 +154,11 @@ char* EscapeTreeValue(char* out, std::string_view value) noexcept {
 #else
 char* EscapeTreeValue(char* out, std::string_view value) noexcept {
     for (const char c : value) {
-        if (c == '"' || c == '&' || c == '<') {
-            out = Put(out, AttributeEscape(c));
-        } else {
+        const std::string_view escape = AttributeEscape(c);
+        if (escape.empty()) {
             *out++ = c;
+        } else {
+            out = Put(out, escape);
         }
     }
     return out;
@@ -510,9 +529,10 @@ private:
         const char* run = value.data();
         const char* end = run + value.size();
         for (const char* p = run; p != end; ++p) {
-            if (*p == '"' || *p == '&' || *p == '<') {
+            const std::string_view escape = AttributeEscape(*p);
+            if (!escape.empty()) {
                 out_.Text(std::string_view(run, std::size_t(p - run)));
-                out_.Text(AttributeEscape(*p));
+                out_.Text(escape);
                 run = p + 1;
             }
         }

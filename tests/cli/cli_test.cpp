@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <random>
+#include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -117,6 +121,57 @@ protected:
         return run;
     }
 
+    // Starts the program in the scratch folder without waiting for it; its output goes nowhere.
+    pid_t Start(std::vector<std::string> args) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR);
+            if (::chdir(dir.c_str()) != 0 || null < 0) {
+                ::_exit(126);
+            }
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            LeaveNoDisplay();
+            ::execv(CORVANE_CLI, Argv(args));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // A data file of about `bytes` in the writer's own form, so that converting it to plain
+    // XML gives the same bytes again; its one page is named `version`.
+    std::string WriterForm(const std::string& name, const std::string& version, std::size_t bytes) {
+        std::string text =
+            "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page name=\"" + version + "\" info=\"\">\n";
+        for (int i = 0; text.size() < bytes; ++i) {
+            text += "    <Item description=\"Record " + std::to_string(i) +
+                    "\" user=\"user\" password=\"" + version + "-" + std::to_string(i * 7919) +
+                    "\" memo=\"a memo of some length to fill the file\"/>\n";
+        }
+        text += "  </Page>\n</CorvaneData>\n";
+        WriteBytes(Path(".raw.xml"), text);
+        EXPECT_EQ(Invoke({"convert", ".raw.xml", name}).status, 0);
+        ::unlink(Path(".raw.xml").c_str());
+        return ReadBytes(Path(name));
+    }
+
+    // The hidden names in the scratch folder other than the test's own.
+    std::vector<std::string> HiddenNames() const {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* entry = ::readdir(d)) {
+                const std::string name = entry->d_name;
+                if (name[0] == '.' && name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(d);
+        }
+        return names;
+    }
+
     std::string dir;
 };
 
@@ -131,7 +186,9 @@ constexpr char kTwoPages[] =
     "    </Style>\n"
     "    <Item description=\"Mail box\" user=\"alice\" password=\"s3cret\" "
     "last_update=\"2006/01/31\" expiry_date=\"2006/07/31\"/>\n"
-    "    <Item memo=\"two\nlines\" password=\"\x1b[31mred\"/>\n"
+    // A line break in a value as the writer puts it, so that what goes through the tree
+    // comes out byte for byte.
+    "    <Item memo=\"two&#10;lines\" password=\"\x1b[31mred\"/>\n"
     "  </Page>\n"
     "  <Page name=\"Bank\" info=\"\">\n"
     "    <Item description=\"Card\" password=\"1234\"/>\n"
@@ -613,6 +670,87 @@ TEST_F(Cli, PassPhrasesAreAskedOnTheTerminalWithoutEcho) {
         EXPECT_NE(t.Shown().find("the pass phrases do not match"), std::string::npos);
         EXPECT_NE(::access(Path("c.crp").c_str(), F_OK), 0);
     }
+}
+
+// Saves killed at any moment while they overwrite a file of a few megabytes: afterwards the
+// target and every generation hold one whole version, the work files of at most the last
+// killed save are there, and the next save that runs to its end leaves none.
+TEST_F(Cli, ConvertKilledAtAnyMomentLosesNothingAndLeavesNoWorkFile) {
+    const std::string a = WriterForm("a.xml", "A", 2 << 20);
+    const std::string b = WriterForm("b.xml", "B", 2 << 20);
+    ASSERT_NE(a, b);
+    // How long one save takes here, so that the kills fall all over it.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Invoke({"convert", "a.xml", "out.xml"}).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(20061);
+    std::uniform_int_distribution<long> moment(0, took.count() * 5 / 4);
+    // A few hundred rounds where saves are quick, a few seconds where they are not.
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int completed = 0;
+    int round = 0;
+    for (; round < 300 && (round < 60 || std::chrono::steady_clock::now() < budget); ++round) {
+        const pid_t pid = Start({"convert", round % 2 == 0 ? "b.xml" : "a.xml", "out.xml"});
+        ::usleep(useconds_t(moment(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        completed += WIFEXITED(status) ? 1 : 0;
+        for (const char* name :
+             {"out.xml", "out.BK1", "out.BK2", "out.BK3", "out.BK4", "out.BK5"}) {
+            const std::string bytes = ReadBytes(Path(name));
+            const bool whole = bytes == a || bytes == b;
+            // Generations come into being as the rounds go; the data file is always there.
+            ASSERT_TRUE(whole || (bytes.empty() && std::string(name) != "out.xml"))
+                << "round " << round << ": " << name << " holds " << bytes.size() << " bytes";
+        }
+        // A lock file and the new, the old and the oldest file of one save at most.
+        ASSERT_LE(HiddenNames().size(), 4u) << "round " << round;
+    }
+    ASSERT_EQ(Invoke({"convert", "b.xml", "out.xml"}).status, 0);
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(Path("out.xml")), b);
+    EXPECT_LT(completed, round) << "some saves were killed";
+}
+
+// Two saves of one file at once: one waits for the other, so both versions are kept, one as
+// the file and one as its first generation, and the version before them as the second.
+TEST_F(Cli, TwoConvertsOntoOneFileAtOnceKeepBothVersions) {
+    const std::string a = WriterForm("a.xml", "A", 1 << 20);
+    const std::string b = WriterForm("b.xml", "B", 1 << 20);
+    const std::string c = WriterForm("out.xml", "C", 1 << 20);
+    std::string previous = c;
+    for (int round = 0; round < 8; ++round) {
+        const pid_t first = Start({"convert", "a.xml", "out.xml"});
+        const pid_t second = Start({"convert", "b.xml", "out.xml"});
+        for (const pid_t pid : {first, second}) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        const std::string now = ReadBytes(Path("out.xml"));
+        const std::multiset<std::string> kept = {now, ReadBytes(Path("out.BK1"))};
+        EXPECT_TRUE((kept == std::multiset<std::string>{a, b})) << "round " << round;
+        EXPECT_TRUE(ReadBytes(Path("out.BK2")) == previous) << "round " << round;
+        previous = now;
+    }
+    EXPECT_EQ(HiddenNames(), std::vector<std::string>{});
+}
+
+TEST_F(Cli, ConvertWarnsWhenNoBackupCanBeMadeAndStillSaves) {
+    WriteBytes(Path("a.xml"), kTwoPages);
+    ASSERT_EQ(Invoke({"convert", "a.xml", "out.xml"}).status, 0);
+    const Outcome run = Invoke({"convert", "a.xml", "out.xml", "--backup-dir", "missing"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "warning: \"out.xml\" was saved, but no backup of its previous version "
+                       "could be made: the backup folder \"missing\" is not there.\n");
+    const Outcome pipe = [&] {
+        EXPECT_EQ(::mkfifo(Path("pipe.xml").c_str(), 0600), 0);
+        return Invoke({"convert", "a.xml", "pipe.xml"});
+    }();
+    EXPECT_EQ(pipe.status, 1) << "refused at once, never opened for writing";
+    EXPECT_EQ(pipe.err, "Cannot save to \"pipe.xml\": it is a named pipe, not a regular file.\n");
 }
 
 TEST_F(Cli, FindShowsTheMatchingRecordsLikeListInAnyLetterCase) {

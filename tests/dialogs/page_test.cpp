@@ -422,6 +422,37 @@ TEST_F(PageDropTest, TheIconBoxTakesOnlyFilesWithAnIcon) {
     EXPECT_EQ(page.data.applicationPath, other);
 }
 
+TEST_F(PageDropTest, BrowseChoosesTheProgramAndItsPathShows) {
+    PageRecord page("p", "d", NaturalColumnTable());
+    pmtest::FileDialogSeen seen;
+    EXPECT_EQ(Run(page,
+                  [&](HWND dlg) {
+                      EXPECT_EQ(TextOf(Item(dlg, IDC_PAGE_PROGRAM)), "");
+                      pmtest::AnswerFileDialog(program, &seen);
+                      pmtest::ClickWindow(Item(dlg, IDC_PAGE_BROWSE));
+                      EXPECT_EQ(TextOf(Item(dlg, IDC_PAGE_PROGRAM)), program);
+                      // A drop shows its program too.
+                      const SWP area = DropArea(dlg);
+                      EXPECT_TRUE(pmtest::DropFiles(dlg, area.x + 2, area.y + 2, {other}));
+                      EXPECT_EQ(TextOf(Item(dlg, IDC_PAGE_PROGRAM)), other);
+                      pmtest::ClickWindow(Item(dlg, DID_OK));
+                  }),
+              1u);
+    EXPECT_EQ(seen.title, "Choose the program");
+    EXPECT_EQ(seen.folder, "/usr/bin");
+    EXPECT_EQ(page.data.applicationPath, other);
+    // Opened again, the page's program shows at once, and Browse starts in its folder.
+    EXPECT_EQ(Run(page,
+                  [&](HWND dlg) {
+                      EXPECT_EQ(TextOf(Item(dlg, IDC_PAGE_PROGRAM)), other);
+                      pmtest::CancelFileDialog(&seen);
+                      pmtest::ClickWindow(Item(dlg, IDC_PAGE_BROWSE));
+                      pmtest::ClickWindow(Item(dlg, DID_CANCEL));
+                  }),
+              0u);
+    EXPECT_EQ(seen.folder + "/", scratch / "");
+}
+
 TEST_F(PageDropTest, TheDroppedNameIsMadeFullWithOneSeparator) {
     ASSERT_EQ(::mkdir((scratch / "sub").c_str(), 0755), 0);
     struct Case {

@@ -115,19 +115,35 @@ TEST_F(PassPhraseTest, LaidOutAsItsTemplateSays) {
 namespace {
 
 TEST_F(PassPhraseTest, TheApplicationsTwoQuestionsGiveTheTextAndKeepNoCopy) {
-    using Ask = bool (*)(HWND, const std::string&, std::string&);
-    for (const Ask ask : {&AskNewPassPhrase, &AskPassPhrase}) {
+    // The new one is typed twice, the other once; each names its file.
+    const struct {
+        const char* name;
+        bool (*ask)(HWND, const std::string&, std::string&);
+        std::vector<ULONG> fields;
+        ULONG label;
+    } asks[] = {
+        {"new", &AskNewPassPhrase, {IDC_NEWPASS_FIRST, IDC_NEWPASS_SECOND}, IDC_NEWPASS_FILE},
+        {"existing", &AskPassPhrase, {IDC_PASSPHRASE_ENTRY}, IDC_PASSPHRASE_FILE},
+    };
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.name);
         std::string passPhrase = "before";
-        pmtest::AnswerDialog([this](HWND dlg) {
-            pmtest::TypeText(Entry(dlg), "typed");
-            pmtest::PressKey(Entry(dlg), VK_NEWLINE);
+        std::string label;
+        pmtest::AnswerDialog([&a, &label](HWND dlg) {
+            label = TextOf(Item(dlg, a.label));
+            for (const ULONG id : a.fields) {
+                WinSetFocus(HWND_DESKTOP, Item(dlg, id));
+                pmtest::TypeText(Item(dlg, id), "typed");
+            }
+            pmtest::PressKey(Item(dlg, a.fields.back()), VK_NEWLINE);
         });
-        EXPECT_TRUE(ask(frame, "keys.crp", passPhrase));
+        EXPECT_TRUE(a.ask(frame, "/home/user/keys.crp", passPhrase));
         EXPECT_EQ(passPhrase, "typed");
+        EXPECT_EQ(label, "Pass phrase for keys.crp");
         EXPECT_EQ(PromptText, "") << "no copy lingers";
 
-        pmtest::AnswerDialog([this](HWND dlg) { pmtest::PressKey(Entry(dlg), VK_ESC); });
-        EXPECT_FALSE(ask(frame, "keys.crp", passPhrase));
+        pmtest::AnswerDialog([&a](HWND dlg) { pmtest::PressKey(Item(dlg, a.fields[0]), VK_ESC); });
+        EXPECT_FALSE(a.ask(frame, "keys.crp", passPhrase));
         EXPECT_EQ(passPhrase, "typed") << "Cancel leaves it";
     }
 }

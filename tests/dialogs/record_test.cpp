@@ -236,6 +236,59 @@ TEST_F(RecordDialogTest, OkReadsTheFieldsTheCheckBoxAndTheShownDate) {
     EXPECT_TRUE(RecordExchange.expiryFlag);
 }
 
+TEST_F(RecordDialogTest, APasswordTheDocumentHidesShowsMaskedUntilShowIsTicked) {
+    Set(RecordExchange.password, "pw");
+    const auto hidden = [](HWND dlg) {
+        return (WinQueryWindowULong(Item(dlg, IDC_RECORD_PASSWORD), QWL_STYLE) & ES_UNREADABLE) !=
+               0;
+    };
+    RecordExchange.hidePassword = true;
+    EXPECT_EQ(Run([&](HWND dlg) {
+                  EXPECT_TRUE(hidden(dlg));
+                  EXPECT_FALSE(Ticked(dlg, IDC_RECORD_SHOWPASSWORD));
+                  Press(dlg, IDC_RECORD_SHOWPASSWORD);
+                  EXPECT_FALSE(hidden(dlg));
+                  Press(dlg, IDC_RECORD_SHOWPASSWORD);
+                  EXPECT_TRUE(hidden(dlg));
+                  // Masked, it is still the password: typed, it is kept.
+                  TypeInto(dlg, IDC_RECORD_PASSWORD, "new pw");
+                  Press(dlg, DID_OK);
+              }),
+              1u);
+    EXPECT_STREQ(RecordExchange.password, "new pw");
+    // Shown by the document: "Show" ticked from the start.
+    RecordExchange.hidePassword = false;
+    Run([&](HWND dlg) {
+        EXPECT_FALSE(hidden(dlg));
+        EXPECT_TRUE(Ticked(dlg, IDC_RECORD_SHOWPASSWORD));
+        Press(dlg, DID_CANCEL);
+    });
+}
+
+TEST_F(RecordDialogTest, EnterInAOneLineFieldIsOkAndTheMemoTakesLineBreaks) {
+    Set(RecordExchange.memo, "");
+    EXPECT_EQ(Run([](HWND dlg) {
+                  const HWND memo = Item(dlg, IDC_RECORD_MEMO);
+                  WinSetFocus(HWND_DESKTOP, memo);
+                  pmtest::TypeText(memo, "PIN 1234");
+                  pmtest::PressKey(memo, VK_NEWLINE);
+                  pmtest::TypeText(memo, "safe in the hall");
+                  EXPECT_TRUE(WinIsWindowVisible(dlg));
+                  TypeInto(dlg, IDC_RECORD_USER, "carol");
+                  pmtest::PressKey(Item(dlg, IDC_RECORD_USER), VK_NEWLINE);
+              }),
+              1u);
+    EXPECT_STREQ(RecordExchange.memo, "PIN 1234\nsafe in the hall");
+    EXPECT_STREQ(RecordExchange.user, "carol");
+    // Enter on a focused button presses that button; the keypad's Enter is Enter too.
+    EXPECT_EQ(Run([](HWND dlg) {
+                  WinSetFocus(HWND_DESKTOP, Item(dlg, DID_CANCEL));
+                  pmtest::PressKey(Item(dlg, DID_CANCEL), VK_NEWLINE);
+              }),
+              0u);
+    EXPECT_EQ(Run([](HWND dlg) { pmtest::PressKey(Item(dlg, IDC_RECORD_URL), VK_ENTER); }), 1u);
+}
+
 TEST_F(RecordDialogTest, CancelReadsNothing) {
     Set(RecordExchange.user, "alice");
     Set(RecordExchange.expiry_date, "2030/01/15");
@@ -402,6 +455,28 @@ TEST_F(RecordDropTest, TheIconBoxTakesTheFirstOfSeveralFilesAndShowsOnlyIcons) {
               }),
               1u);
     EXPECT_STREQ(RecordExchange.icon, key.c_str());
+}
+
+TEST_F(RecordDropTest, BrowseChoosesTheIconFileAsADropDoes) {
+    Set(RecordExchange.icon, lock);
+    pmtest::FileDialogSeen seen;
+    EXPECT_EQ(Run([&](HWND dlg) {
+                  pmtest::AnswerFileDialog(key, &seen);
+                  Press(dlg, IDC_RECORD_BROWSEICON);
+                  EXPECT_STREQ(RecordExchange.icon, key.c_str());
+                  const HPOINTER icon = WinLoadFileIcon(key.c_str(), FALSE);
+                  EXPECT_EQ(BoxShows(dlg), icon);
+                  WinFreeFileIcon(icon);
+                  // Cancel keeps what there is.
+                  pmtest::CancelFileDialog();
+                  Press(dlg, IDC_RECORD_BROWSEICON);
+                  EXPECT_STREQ(RecordExchange.icon, key.c_str());
+                  Press(dlg, DID_OK);
+              }),
+              1u);
+    EXPECT_EQ(seen.title, "Choose an icon");
+    // It starts beside the icon the record had.
+    EXPECT_EQ(seen.folder + "/", scratch / "");
 }
 
 TEST_F(RecordDropTest, TheIconGroupBoxTakesDropsOnItsEdgesAndRefusesThemOnePixelOutside) {

@@ -272,7 +272,7 @@ TEST_F(SettingsDialogTest, LaidOutAsItsTemplateSays) {
         EXPECT_LT(spinGroup.y + spinGroup.cy, pathGroup.y);
         EXPECT_LT(ok.y + ok.cy, spinGroup.y);
         EXPECT_LT(ok.x + ok.cx, cancel.x);
-        EXPECT_EQ(TextOf(Item(dlg, DID_CANCEL)), "cancel");
+        EXPECT_EQ(TextOf(Item(dlg, DID_CANCEL)), "Cancel");
         pmtest::ClickWindow(Item(dlg, DID_CANCEL));
     });
 }

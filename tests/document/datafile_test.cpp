@@ -5,12 +5,19 @@
 #include "document/backup.h"
 #include "document/datafile.h"
 #include "document/schema.h"
+#include "os/replace.h"
 #include "scratch.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,6 +115,78 @@ TEST_F(DataFile, EveryFormRoundTripsTheTreeAndIsOwnerOnly) {
         EXPECT_EQ(std::string(text.Memory(), std::size_t(text.Size())), TextOf(tree.get()));
     }
     EXPECT_EQ(folder.List(), (Names{"KEYS.CRP", "keys", "keys.crp", "keys.xml"}));
+}
+
+// What another XML reader (libxml2's xmllint) makes of an attribute of the data file's first
+// item; nullopt when xmllint is not installed.
+std::optional<std::string> XmllintItemAttribute(const std::string& file, const std::string& name) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+        return std::nullopt;
+    }
+    const std::string command =
+        "xmllint --xpath 'string(//Item/@" + name + ")' '" + file + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    pclose(pipe);
+    // It ends what it prints with a line feed of its own.
+    if (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+TEST_F(DataFile, LineBreaksInAValueSurviveEveryFormAndAnotherReader) {
+    const std::string memo = "PIN 1234\nin the safe\r\n\tsecond drawer\n\nend";
+    // Plain, the strong envelope and the legacy one.
+    const struct {
+        const char* name;
+        bool legacy;
+    } forms[] = {{"memo.xml", false}, {"memo.crp", false}, {"legacy.crp", true}};
+    for (const auto& [name, legacy] : forms) {
+        auto tree = Tree("v1");
+        WriteItemField(
+            static_cast<TDOMElement*>(FirstItemNode(FirstPageElement(DataRoot(tree.get())))),
+            FieldMemo, memo);
+        SaveOptions options;
+        options.encrypted = IsEncryptedFileName(name);
+        options.passPhrase = "pass";
+        options.legacyEnvelope = legacy;
+        ASSERT_TRUE(SaveDataFile(tree.get(), name, options).Saved()) << name;
+        ReadOutcome outcome;
+        const auto back = ReadDataFile(name, options.encrypted, "pass", outcome);
+        ASSERT_EQ(outcome, ReadOutcome::Loaded) << name;
+        EXPECT_EQ(ReadItemField(FirstItemNode(FirstPageElement(DataRoot(back.get()))), FieldMemo),
+                  memo)
+            << name;
+    }
+    const std::string plain = ReadBytes("memo.xml");
+    EXPECT_NE(
+        plain.find("memo=\"PIN 1234&#10;in the safe&#13;&#10;&#9;second drawer&#10;&#10;end\""),
+        std::string::npos)
+        << plain;
+    // A conformant reader sees the same line breaks: as they stood in a value it would have
+    // made spaces of them.
+    const auto other = XmllintItemAttribute("memo.xml", "memo");
+    if (!other) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    EXPECT_EQ(*other, memo);
+
+    // A file written before, with a line feed standing in the value, reads as it did.
+    WriteBytes("old.xml", "<?xml version=\"1.0\"?>\n<CorvaneData><Page name=\"p\">"
+                          "<Item memo=\"one\ntwo\"/></Page></CorvaneData>\n");
+    ReadOutcome outcome;
+    const auto old = ReadDataFile("old.xml", false, "", outcome);
+    ASSERT_EQ(outcome, ReadOutcome::Loaded);
+    EXPECT_EQ(ReadItemField(FirstItemNode(FirstPageElement(DataRoot(old.get()))), FieldMemo),
+              "one\ntwo");
 }
 
 TEST_F(DataFile, AKeyGivenIsUsedAndEverySaveDrawsANewNonce) {
@@ -269,19 +348,32 @@ TEST_F(DataFile, AGapMovesNothingIntoIt) {
     EXPECT_EQ(VersionOf("keys.BK4"), "three");
 }
 
-TEST_F(DataFile, RenamedGenerationsKeepTheirModeAndFailingStepsAreSkipped) {
+TEST_F(DataFile, GenerationsKeepTheirModeAndWhatBarsTheRotationIsTold) {
     ASSERT_TRUE(Save("keys.xml", "v1").Saved());
     ASSERT_EQ(::chmod("keys.xml", 0640), 0);
-    // Generation 2 cannot be a rename target: generation 1 stays, and so the data file
-    // cannot move there either; the save happens all the same.
+    // A folder at generation 2 is in no one's way yet: generation 1 is free.
     ASSERT_EQ(::mkdir("keys.BK2", 0700), 0);
-    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    SaveResult result = Save("keys.xml", "v2");
+    ASSERT_TRUE(result.Saved());
+    EXPECT_EQ(result.warning, "");
     EXPECT_EQ(ModeOf("keys.BK1"), 0640u);
     EXPECT_EQ(VersionOf("keys.BK1"), "v1");
-    ASSERT_TRUE(Save("keys.xml", "v3").Saved());
+    // Now generation 1 would have to move there: nothing moves, the save happens and says so.
+    result = Save("keys.xml", "v3");
+    ASSERT_EQ(result.status, SaveStatus::Saved);
+    EXPECT_EQ(result.warning, "\"keys.xml\" was saved, but no backup of its previous version "
+                              "could be made: \"keys.BK2\" is a folder.");
     EXPECT_EQ(VersionOf("keys.xml"), "v3");
     EXPECT_EQ(VersionOf("keys.BK1"), "v1");
     EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.BK2", "keys.xml"}));
+    // A folder as generation 1 keeps every generation where it is.
+    ASSERT_EQ(::rename("keys.BK1", "keys.BK3"), 0);
+    ASSERT_EQ(::rmdir("keys.BK2"), 0);
+    ASSERT_EQ(::mkdir("keys.BK1", 0700), 0);
+    result = Save("keys.xml", "v4");
+    EXPECT_NE(result.warning.find("\"keys.BK1\" is a folder"), std::string::npos);
+    EXPECT_EQ(VersionOf("keys.BK3"), "v1");
+    EXPECT_EQ(VersionOf("keys.xml"), "v4");
 }
 
 TEST_F(DataFile, WithABackupFolderTheDataFileStaysAndGenerationOneIsACopy) {
@@ -308,14 +400,139 @@ TEST_F(DataFile, WithABackupFolderTheDataFileStaysAndGenerationOneIsACopy) {
     EXPECT_EQ(VersionOf("backups/keys.BK2"), "v1");
 }
 
-TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSave) {
+TEST_F(DataFile, ABackupFolderThatIsNotThereSkipsTheBackupButNotTheSaveAndSaysSo) {
     SaveOptions options;
     options.backups.useFolder = true;
     options.backups.folder = folder / "missing";
     ASSERT_TRUE(Save("keys.xml", "v1", options).Saved());
-    ASSERT_TRUE(Save("keys.xml", "v2", options).Saved());
+    const SaveResult result = Save("keys.xml", "v2", options);
+    ASSERT_TRUE(result.Saved());
+    EXPECT_EQ(result.warning, "\"keys.xml\" was saved, but no backup of its previous version could "
+                              "be made: the backup folder \"" +
+                                  folder / "missing" + "\" is not there.");
     EXPECT_EQ(folder.List(), (Names{"keys.xml"}));
     EXPECT_EQ(VersionOf("keys.xml"), "v2");
+}
+
+TEST_F(DataFile, WorkFilesThatInterruptedSavesLeftGoAtTheNextSave) {
+    ASSERT_EQ(::mkdir("backups", 0700), 0);
+    const Names stale = {".keys.xml.new-AbC123", ".keys.xml.old-ZZZZZZ", ".keys.xml.gone-000000",
+                         "backups/.keys.BK.new-QWErty", "backups/.keys.BK.gone-q1w2e3"};
+    const Names others = {".keys.xml.new-short", ".other.xml.new-AbC123", ".keys.xml.new-AbC123.x",
+                          ".keys.xml.lock", "backups/.keys.xml.new-AbC123"};
+    for (const auto& name : stale) {
+        WriteBytes(name, "<?xml version=\"1.0\"?><CorvaneData>clear text</CorvaneData>", 0600);
+    }
+    for (const auto& name : others) {
+        WriteBytes(name, "not ours", 0600);
+    }
+    SaveOptions options;
+    options.backups.useFolder = true;
+    options.backups.folder = "backups";
+    ASSERT_TRUE(Save("keys.xml", "v1", options).Saved());
+    ASSERT_TRUE(Save("keys.xml", "v2", options).Saved());
+    Names expected = {"backups", "keys.xml"};
+    for (const auto& name : others) {
+        if (name.rfind("backups/", 0) != 0 && name != ".keys.xml.lock") {
+            expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    // The lock file a killed save leaves is taken and removed by the next one.
+    EXPECT_EQ(folder.List(), expected);
+    EXPECT_EQ(folder.List("backups"), (Names{"backups/.keys.xml.new-AbC123", "backups/keys.BK1"}));
+}
+
+TEST_F(DataFile, ALinkIsWrittenThroughAndStaysALink) {
+    ASSERT_EQ(::mkdir("sync", 0700), 0);
+    ASSERT_TRUE(Save("sync/real.xml", "v1").Saved());
+    ASSERT_EQ(::symlink("sync/real.xml", "keys.xml"), 0);
+    ASSERT_EQ(::symlink("../sync/nothing-yet.xml", "sync/dangling.xml"), 0);
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    ASSERT_TRUE(Save("sync/dangling.xml", "d1").Saved());
+    struct stat st {};
+    ASSERT_EQ(::lstat("keys.xml", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(VersionOf("sync/real.xml"), "v2");
+    // The generations are the real file's, beside it.
+    EXPECT_EQ(VersionOf("sync/real.BK1"), "v1");
+    EXPECT_EQ(VersionOf("sync/nothing-yet.xml"), "d1") << "a link to nothing makes its file";
+    EXPECT_EQ(folder.List("sync"), (Names{"sync/dangling.xml", "sync/nothing-yet.xml",
+                                          "sync/real.BK1", "sync/real.xml"}));
+}
+
+TEST_F(DataFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.xml", 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", "device.xml"), 0);
+    int asked = 0;
+    SaveOptions options;
+    options.onUnusableName = [&] { ++asked; };
+    SaveResult result = SaveDataFile(Tree("v1").get(), "pipe.xml", options);
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error, "Cannot save to \"pipe.xml\": it is a named pipe, not a regular file.");
+    result = SaveDataFile(Tree("v1").get(), "device.xml", options);
+    EXPECT_EQ(result.error, "Cannot save to \"device.xml\": it is a device, not a regular file.");
+    EXPECT_EQ(asked, 0) << "no work file stands in for them";
+    EXPECT_EQ(folder.List(), (Names{"device.xml", "pipe.xml"}));
+}
+
+TEST_F(DataFile, AFolderThatTakesNoNewFileIsSaidPlainlyAndNothingIsWritten) {
+    ASSERT_EQ(::mkdir("locked", 0700), 0);
+    ASSERT_TRUE(Save("locked/keys.xml", "v1").Saved());
+    int asked = 0;
+    SaveOptions options;
+    options.onUnusableName = [&] { ++asked; };
+    SaveResult result;
+    if (::geteuid() == 0) {
+        // Root may write anywhere: the folder refuses as the system would, by its answer.
+        FailingOperation refused(1, EACCES);
+        result = SaveDataFile(Tree("v2").get(), "locked/keys.xml", options);
+    } else {
+        ASSERT_EQ(::chmod("locked", 0500), 0);
+        result = SaveDataFile(Tree("v2").get(), "locked/keys.xml", options);
+        ASSERT_EQ(::chmod("locked", 0700), 0);
+    }
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(result.error,
+              "\"locked/keys.xml\" cannot be saved safely: no new file can be made in "
+              "its folder (Permission denied), and writing over the file in place "
+              "could lose it. Nothing was written.");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(VersionOf("locked/keys.xml"), "v1");
+    EXPECT_EQ(folder.List(), (Names{"locked"}));
+    EXPECT_EQ(folder.List("locked"), (Names{"locked/keys.xml"}));
+}
+
+TEST_F(DataFile, ASaveInProgressElsewhereIsWaitedForAndThenNoLockIsLeft) {
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    TFileReplacement::Options quick;
+    quick.lockWaitMilliseconds = 50;
+    {
+        TFileReplacement first("keys.xml", TFileReplacement::Options{});
+        try {
+            TFileReplacement second("keys.xml", quick);
+            ADD_FAILURE() << "two at once";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.Message(), "\"keys.xml\" is being saved by another program; nothing "
+                                       "was written. Try again when it is done.");
+        }
+    }
+    TFileReplacement third("keys.xml", quick);
+    EXPECT_EQ(folder.List(), (Names{".keys.xml.lock", "keys.xml"}));
+}
+
+TEST_F(DataFile, TheOwnerAndGroupOfAnotherUsersFileStay) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root saves another user's file";
+    }
+    ASSERT_TRUE(Save("keys.xml", "v1").Saved());
+    ASSERT_EQ(::chown("keys.xml", 4321, 4322), 0);
+    ASSERT_TRUE(Save("keys.xml", "v2").Saved());
+    struct stat st {};
+    ASSERT_EQ(::stat("keys.xml", &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
@@ -339,7 +556,8 @@ TEST_F(DataFile, AFullDiskLeavesTheDataFileAndItsGenerationsAsTheyWere) {
             result = SaveDataFile(big.get(), name, options);
         }
         EXPECT_EQ(result.status, SaveStatus::Failed) << name;
-        EXPECT_EQ(result.error, "Stream write error") << name;
+        EXPECT_EQ(result.error, "Cannot write file \"" + std::string(name) + "\". File too large")
+            << "the file and the reason";
         EXPECT_EQ(ReadBytes(name), data) << name;
         EXPECT_EQ(ReadBytes("keys.BK1"), backup) << name;
         EXPECT_EQ(folder.List(), (Names{"keys.BK1", name})) << "no new file left behind";

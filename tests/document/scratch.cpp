@@ -1,6 +1,9 @@
 #include "scratch.h"
 
+#include "os/fileio.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ScratchFolder::ScratchFolder() {
-    char pattern[] = "/tmp/corvane_doc_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+ScratchFolder::ScratchFolder(const std::string& under) {
+    std::string pattern = under + "/corvane_doc_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "no scratch folder";
         return;
     }
@@ -81,4 +84,21 @@ FullDiskAt::~FullDiskAt() {
     limit.rlim_cur = rlim_t(saved_);
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::signal(SIGXFSZ, savedHandler_);
+}
+
+FailingOperation::FailingOperation(int n, int error, bool unnamed, const std::string& folder) {
+    SetFileFaultHook([=, this](FileOperation operation, const std::string& name) {
+        if (!unnamed && operation == FileOperation::Open && name == folder) {
+            return EOPNOTSUPP;
+        }
+        if (++count != n) {
+            return 0;
+        }
+        failed = std::string(FileOperationName(operation)) + " " + name;
+        return error;
+    });
+}
+
+FailingOperation::~FailingOperation() {
+    SetFileFaultHook(nullptr);
 }

@@ -6,13 +6,15 @@
 #include "crypto/strong.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 class ScratchFolder {
 public:
-    ScratchFolder();
+    // In `under` (a folder that exists), "/tmp" by default.
+    explicit ScratchFolder(const std::string& under = "/tmp");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -58,4 +60,19 @@ public:
 
 private:
     KdfSettings saved_;
+};
+
+// While it lives, the N-th file operation (counted through the operations of os/fileio.h)
+// fails with `error`; every other goes through. With `unnamed` false, opening an unnamed file
+// in `folder` (given as the save gives it) fails as on a file system without them, uncounted,
+// so that named work files are taken instead.
+class FailingOperation {
+public:
+    FailingOperation(int n, int error, bool unnamed = true, const std::string& folder = {});
+    ~FailingOperation();
+    FailingOperation(const FailingOperation&) = delete;
+    FailingOperation& operator=(const FailingOperation&) = delete;
+
+    int count = 0;      // operations so far
+    std::string failed; // the one that failed and its file, for messages
 };

@@ -2,6 +2,7 @@
 #include "crypto/envelope.h"
 #include "document/datafile.h"
 #include "document/backup.h"
+#include "document/datafile.h"
 #include "document/messages.h"
 #include "document/xmldoc.h"
 #include "os/codepage.h"
@@ -11,6 +12,7 @@
 #include "scratch.h"
 #include "xml/reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -532,7 +534,7 @@ TEST_F(DocumentObject, AFailedSaveIsShownReportedAndLosesNothing) {
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
         EXPECT_FALSE(doc.SaveFile());
         EXPECT_EQ(seen.count, 1);
-        EXPECT_EQ(seen.text, "Stream write error");
+        EXPECT_EQ(seen.text, "Cannot write file \"keys.xml\". File too large");
         EXPECT_EQ(seen.title, "Error Message");
         EXPECT_EQ(seen.style, kErrorStyle);
 
@@ -624,6 +626,94 @@ TEST_F(DocumentObject, TreeOperationsFollowTheSchema) {
     doc.FreeTree();
     EXPECT_EQ(doc.FirstPageElement(), nullptr);
     EXPECT_EQ(doc.ReadLockState(), LockNormal);
+}
+
+// Another program (a sync tool, a second window) changed the file since this document read or
+// wrote it: the save asks first, and No writes nothing. A file only touched, or left alone,
+// saves without a question.
+TEST_F(DocumentObject, AFileChangedElsewhereIsOverwrittenOnlyWhenTheUserSaysSo) {
+    Name("keys.xml");
+    ASSERT_TRUE(doc.SaveFile()); // nothing there before: nothing to ask
+    ASSERT_TRUE(doc.SaveFile()) << "unchanged since the last save";
+    const std::string question =
+        "The file \"keys.xml\" was changed by another program since it was opened. "
+        "Overwrite it?";
+    struct Change {
+        const char* what;
+        std::string bytes;
+        bool keepTimes; // the other program put the old times back
+    };
+    const std::string same = ReadBytes("keys.xml");
+    std::string sameSize = same;
+    sameSize[sameSize.find("alice")] = 'A';
+    const Change changes[] = {
+        {"a longer file", same + "<!-- theirs -->\n", false},
+        {"the same size, the times put back", sameSize, true},
+    };
+    for (const Change& change : changes) {
+        struct stat before {};
+        ASSERT_EQ(::stat("keys.xml", &before), 0);
+        WriteBytes("keys.xml", change.bytes, 0600);
+        if (change.keepTimes) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, "keys.xml", times, 0), 0);
+        }
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_NO, &seen);
+        EXPECT_FALSE(doc.SaveFile()) << change.what;
+        EXPECT_EQ(seen.count, 1) << change.what;
+        EXPECT_EQ(seen.text, question);
+        EXPECT_EQ(seen.title, "Warning Message");
+        EXPECT_EQ(seen.style, MB_YESNO | MB_WARNING | MB_DEFBUTTON2);
+        EXPECT_EQ(ReadBytes("keys.xml"), change.bytes) << change.what << ": No writes nothing";
+        EXPECT_EQ(folder.List(), (Names{"keys.BK1", "keys.xml"})) << change.what;
+    }
+    // With no one there to answer (an automatic lock's save): not written, and nothing asked.
+    doc.SetUnattended(true);
+    EXPECT_FALSE(doc.SaveFile());
+    doc.SetUnattended(false);
+    EXPECT_EQ(ReadBytes("keys.xml"), sameSize);
+    pmtest::AnswerMessageBox(MBID_YES);
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_EQ(ReadBytes("keys.xml"), kMailFile);
+    EXPECT_EQ(ReadBytes("keys.BK1"), sameSize) << "their version is the first generation";
+
+    // Written anew with the same bytes (a sync tool's download): no question.
+    WriteBytes("keys.xml", kMailFile, 0600);
+    ASSERT_TRUE(doc.SaveFile());
+    // What was opened counts as what was last seen, in either form.
+    for (const char* name : {"other.xml", "other.crp"}) {
+        Name(name, IsEncryptedFileName(name) ? "pass" : "");
+        ASSERT_TRUE(doc.SaveFile());
+        CvXMLDocClass reader;
+        reader.SetEncrypted(doc.IsEncrypted());
+        reader.SetPassPhrase(doc.GetPassPhrase());
+        ASSERT_TRUE(reader.LoadFile(name));
+        Pages theirs;
+        theirs.pages.push_back(MailPage());
+        theirs.pages[0].name = "Theirs";
+        reader.SetOwner(&theirs);
+        ASSERT_TRUE(reader.SaveFile()) << name;
+        pmtest::MessageBoxSeen seen;
+        pmtest::AnswerMessageBox(MBID_NO, &seen);
+        EXPECT_FALSE(doc.SaveFile()) << name << ": the other object's save changed it";
+        EXPECT_EQ(seen.text, "The file \"" + std::string(name) +
+                                 "\" was changed by another program since it was opened. "
+                                 "Overwrite it?");
+    }
+}
+
+TEST_F(DocumentObject, ASaveWithoutANewBackupSaysWhy) {
+    Name("keys.xml");
+    ASSERT_TRUE(doc.SaveFile());
+    ASSERT_EQ(::mkdir("keys.BK1", 0700), 0);
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_OK, &seen);
+    EXPECT_TRUE(doc.SaveFile()) << "the save itself happens";
+    EXPECT_EQ(seen.text, "\"keys.xml\" was saved, but no backup of its previous version could "
+                         "be made: \"keys.BK1\" is a folder.");
+    EXPECT_EQ(seen.title, "Warning Message");
+    EXPECT_EQ(seen.style, MB_OK | MB_WARNING);
 }
 
 } // namespace

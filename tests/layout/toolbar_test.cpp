@@ -283,10 +283,11 @@ TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
     WinQueryPresParam(text, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, QPF_NOINHERIT);
     EXPECT_STREQ(font, "9.WarpSans");
 
-    // Under the button, its left edge at the button's; as large as the text and the margins.
+    // Above the button of a toolbar at the top (under it lie the cell's tabs), its left edge at
+    // the button's; as large as the text and the margins.
     const SWP s = Pos(bubble);
     EXPECT_EQ(s.x, Origin(b).x);
-    EXPECT_EQ(s.y + s.cy, Origin(b).y);
+    EXPECT_EQ(s.y, Origin(b).y + 32);
     POINTL box[TXTBOX_COUNT];
     const HPS hps = WinGetPS(text);
     GpiQueryTextBox(hps, 25, hint, TXTBOX_COUNT, box);
@@ -295,15 +296,21 @@ TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
     EXPECT_EQ(s.cy, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y + 6);
     EXPECT_GT(s.cx, 100);
 
-    // Pressing leaves it; leaving removes it; resting again shows it again.
+    // Pressing removes it, and no other comes until the pointer has left; leaving removes it;
+    // resting again shows it again.
     pmtest::PressButton(b, 16, 16);
-    EXPECT_EQ(Data().bubble, bubble);
-    pmtest::ReleaseButton(b, 16, 16);
-    pmtest::RunUntilIdle();
-    EXPECT_EQ(Data().bubble, bubble);
-    pmtest::MoveMouse(HWND_DESKTOP, 5, 5);
     EXPECT_EQ(Data().bubble, NULLHANDLE);
     EXPECT_FALSE(WinIsWindow(hab, bubble));
+    pmtest::ReleaseButton(b, 16, 16);
+    pmtest::MoveMouse(b, 18, 16);
+    pmtest::RunFor(800);
+    EXPECT_EQ(Data().bubble, NULLHANDLE);
+    pmtest::MoveMouse(HWND_DESKTOP, 5, 5);
+    pmtest::MoveMouse(b, 16, 16);
+    pmtest::RunFor(800);
+    ASSERT_NE(Data().bubble, NULLHANDLE);
+    pmtest::MoveMouse(HWND_DESKTOP, 5, 5);
+    EXPECT_EQ(Data().bubble, NULLHANDLE);
     pmtest::RunFor(800);
     EXPECT_EQ(Data().bubble, NULLHANDLE);
     pmtest::MoveMouse(Button(266), 10, 10);
@@ -312,6 +319,41 @@ TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
     WinQueryWindowText(WinWindowFromID(Data().bubble, FID_CLIENT), sizeof hint, hint);
     EXPECT_STREQ(hint, "Show/Hide passwords");
     Compose({frame, Data().bubble}, "layout-toolbar-attached.png");
+}
+
+TEST_F(ToolbarTest, AModalWindowTakesTheMouseAndTheBubbleFromAButton) {
+    AppToolbar();
+    const HWND b = Button(264);
+    pmtest::MoveMouse(b, 16, 16);
+    pmtest::RunFor(800);
+    ASSERT_NE(Data().bubble, NULLHANDLE);
+    ASSERT_EQ(WinQueryCapture(HWND_DESKTOP), b);
+    // A message box without owner, as the application's are.
+    pmtest::AnswerMessageBox(MBID_YES);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "Do you want to save this file?",
+                            "Warning Message", 0, MB_YESNOCANCEL),
+              MBID_YES);
+    EXPECT_EQ(Data().bubble, NULLHANDLE);
+    EXPECT_NE(WinQueryCapture(HWND_DESKTOP), b);
+    // The pointer still rests on the button: its hint waits for it to come again.
+    pmtest::RunFor(800);
+    EXPECT_EQ(Data().bubble, NULLHANDLE);
+    pmtest::MoveMouse(b, 17, 16);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), b);
+}
+
+TEST_F(ToolbarTest, ABubbleGoesWhenThePointerHasLeftThoughTheButtonSawNoMove) {
+    AppToolbar();
+    const HWND b = Button(205);
+    pmtest::MoveMouse(b, 16, 16);
+    pmtest::RunFor(800);
+    ASSERT_NE(Data().bubble, NULLHANDLE);
+    // The capture ends behind the button's back (another program's grab), then the pointer
+    // goes.
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    pmtest::MoveMouse(HWND_DESKTOP, 5, 5);
+    pmtest::RunFor(400);
+    EXPECT_EQ(Data().bubble, NULLHANDLE);
 }
 
 TEST_F(ToolbarTest, TheHintTimerIsTheButtonsIdPlus256) {
@@ -461,6 +503,53 @@ TEST_F(ToolbarTest, ADoubleClickTurnsOnlyAFloatingToolbar) {
     at = doubleClickGrip();
     EXPECT_EQ(Flags(), 0u);
     EXPECT_EQ(PlaceOf(toolbar), (Place{at.x - 4, at.y - 19, kRowLength + 6, 38}));
+}
+
+TEST_F(ToolbarTest, AFloatingToolbarLandsWhereDroppedWithItsGripAlwaysOnTheScreen) {
+    AppToolbar();
+    DragGrip(150, -150);
+    ASSERT_EQ(Flags(), 0u);
+    const POINTL at{Origin(grip).x + 4, Origin(grip).y + 4};
+    pmtest::AnswerTrack([at] { pmtest::ReleaseButton(HWND_DESKTOP, at.x, at.y); });
+    pmtest::DoubleClick(grip, 4, 4);
+    ASSERT_EQ(Flags(), TB_VERTICAL);
+    // Dropped slowly towards the middle: exactly as far as the pointer went, never hidden on
+    // the way (a window mapped again may come back where the window manager puts it).
+    const SWP column = Pos(toolbar);
+    int hidden = 0;
+    const HWND tb = toolbar;
+    const POINTL from{Origin(grip).x + 4, Origin(grip).y + 4};
+    pmtest::AnswerTrack([&hidden, tb, from] {
+        for (int step = 1; step <= 10; ++step) {
+            pmtest::MoveMouse(HWND_DESKTOP, from.x + 7 * step, from.y + 5 * step);
+            hidden += WinIsWindowVisible(tb) ? 0 : 1;
+        }
+        pmtest::ReleaseButton(HWND_DESKTOP, from.x + 70, from.y + 50);
+    });
+    pmtest::PressButton(grip, 4, 4);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(Flags(), TB_VERTICAL);
+    EXPECT_EQ(PlaceOf(toolbar), (Place{column.x + 70, column.y + 50, column.cx, column.cy}));
+
+    // Dropped past any edge of the screen, the grip stays on it; the rest may go off.
+    const struct {
+        const char* name;
+        LONG x, y; // where the rectangle's lower-left corner was dropped
+    } drops[] = {{"past the top", 300, screen.cy - 10},
+                 {"past the left", -200, 300},
+                 {"past the right", screen.cx + 50, 300},
+                 {"past the bottom", 300, -column.cy - 40}};
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        DragTo(d.x, d.y);
+        ASSERT_EQ(WinQueryWindow(toolbar, QW_PARENT), HWND_DESKTOP);
+        const POINTL g = Origin(grip);
+        const SWP gs = Pos(grip);
+        EXPECT_GE(g.x, 0);
+        EXPECT_GE(g.y, 0);
+        EXPECT_LE(g.x + gs.cx, screen.cx);
+        EXPECT_LE(g.y + gs.cy, screen.cy);
+    }
 }
 
 TEST_F(ToolbarTest, ReleasingTheGripWhereItWasPressedOrCancellingChangesNothing) {

@@ -719,10 +719,16 @@ TEST_F(ContainerTest, EditingInPlaceGivesTheOwnerTheEditWindowsTextAndStoresNoth
     EXPECT_TRUE(Codes(CN_ENDEDIT).empty());
     EXPECT_EQ(WinWindowFromID(cnr, CID_MLE), NULLHANDLE);
 
-    // Read-only columns and the icon column open no editor.
+    // The icon column shows no text: F2 there (where the cursor of a record chosen from the
+    // keyboard stands) edits the record's first text column, the description.
+    g_notes.clear();
+    ASSERT_TRUE(pmtest::EditInPlace(cnr, &e->core, columns[0], "Loans"));
+    EXPECT_EQ(Last(CN_ENDEDIT)->slot, &e->core.pszIcon);
+    EXPECT_EQ(Last(CN_ENDEDIT)->editText, "Loans");
+
+    // Read-only columns open no editor.
     g_notes.clear();
     EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[7], "2020/01/01"));
-    EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[0], "x"));
     columns[3]->flData |= CFA_FIREADONLY;
     WinSendMsg(cnr, CM_INVALIDATEDETAILFIELDINFO, MPVOID, MPVOID);
     EXPECT_FALSE(pmtest::EditInPlace(cnr, &e->core, columns[3], "x"));

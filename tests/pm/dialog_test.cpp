@@ -117,8 +117,21 @@ TEST_F(DialogTest, ScriptedUserTypesIntoTheDialogAndPressesOk) {
     EXPECT_TRUE(WinIsWindowEnabled(frame));
 }
 
-TEST_F(DialogTest, APointerCaptureInTheOwnerWaitsWhileTheDialogTakesTheMouse) {
-    // A toolbar button that opens a dialog holds the capture while the pointer is over it.
+int g_captureLost = 0;
+PFNWP g_beforeCaptureCounter = nullptr;
+MRESULT CountCaptureLost(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CAPTURELOST) {
+        ++g_captureLost;
+        return nullptr;
+    }
+    return g_beforeCaptureCounter(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DialogTest, AModalLoopTakesThePointerCaptureFromWhoeverHeldItAndTellsThem) {
+    // A toolbar button under the pointer holds the capture; the box it leads to may have an
+    // owner (a dialog) or none (the application's message boxes).
+    g_captureLost = 0;
+    g_beforeCaptureCounter = WinSubclassWindow(client, CountCaptureLost);
     ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
     pmtest::AnswerDialog([](HWND dlg) {
         EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
@@ -127,8 +140,22 @@ TEST_F(DialogTest, APointerCaptureInTheOwnerWaitsWhileTheDialogTakesTheMouse) {
     });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr), DID_OK);
     EXPECT_EQ(g_seen.name, "Bob");
-    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);
+    EXPECT_EQ(g_captureLost, 1);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
+    pmtest::AnswerMessageBox(MBID_NO);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "Save?", "Warning Message", 0, MB_YESNO),
+              MBID_NO);
+    EXPECT_EQ(g_captureLost, 2);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+
+    // Another window taking the capture tells the holder too; giving it up tells nobody.
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, frame));
+    EXPECT_EQ(g_captureLost, 3);
     WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    EXPECT_EQ(g_captureLost, 3);
 }
 
 TEST_F(DialogTest, EscapeAndTheCloseButtonCancel) {
@@ -218,6 +245,29 @@ TEST_F(DialogTest, ControlsSitWhereTheTemplateSaysInDialogUnits) {
         WinDismissDlg(dlg, DID_CANCEL);
     });
     WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
+}
+
+TEST_F(DialogTest, ADialogOpensCentredOnItsOwnersWindow) {
+    SWP box{};
+    pmtest::AnswerDialog([&box](HWND dlg) {
+        WinQueryWindowPos(dlg, &box);
+        WinDismissDlg(dlg, DID_CANCEL);
+    });
+    WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
+    SWP owner{};
+    WinQueryWindowPos(frame, &owner);
+    EXPECT_LE(std::abs(box.x + box.cx / 2 - (owner.x + owner.cx / 2)), 1);
+    EXPECT_LE(std::abs(box.y + box.cy / 2 - (owner.y + owner.cy / 2)), 1);
+
+    // An owner near the screen's corner: the dialog stays on the screen.
+    WinSetWindowPos(frame, NULLHANDLE, -300, -200, 400, 300, SWP_MOVE | SWP_SIZE);
+    pmtest::AnswerDialog([&box](HWND dlg) {
+        WinQueryWindowPos(dlg, &box);
+        WinDismissDlg(dlg, DID_CANCEL);
+    });
+    WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr);
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
 }
 
 TEST_F(DialogTest, AnUnknownTemplateGivesAnError) {

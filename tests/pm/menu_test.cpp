@@ -376,6 +376,28 @@ TEST_F(MenuTest, AnAcceleratorWinsOverTheMenuBarsMnemonic) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(MenuTest, TheWindowsKeysWorkWhileTheMenuBarHoldsTheFocusAndF10OpensIt) {
+    // A menu opened and closed with Escape leaves the bar with the keyboard (highlighted, the
+    // focus its own): the window's keys must still work then.
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, bar));
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), bar);
+    // Alt+r is the window's key, not the mnemonic of "~Record".
+    pmtest::PressChar(bar, 'r', KC_ALT);
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(CommandsTo(client), (std::vector<USHORT>{441}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    WinSetFocus(HWND_DESKTOP, client);
+
+    // F10 opens the first menu; the context-menu key (which Qt tells apart) does not.
+    pmtest::PressKey(client, VK_F10);
+    pmtest::RunUntilIdle();
+    QWidget* first = QApplication::activePopupWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(detail::WindowAtOrAbove(first)->hwnd, Submenu(bar, 200, false));
+    WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
+    pmtest::RunUntilIdle();
+}
+
 TEST_F(MenuTest, TablesBelongToTheirFrameOrTheQueue) {
     EXPECT_NE(WinQueryAccelTable(hab, frame), NULLHANDLE);
     EXPECT_EQ(WinQueryAccelTable(hab, NULLHANDLE), NULLHANDLE);

@@ -74,16 +74,20 @@ TEST_F(MenuResources, TheMainKeys) {
     ASSERT_NE(table, nullptr);
     std::vector<std::string> keys;
     for (const ACCEL& a : table->entries) {
-        const std::string key = a.fs & AF_VIRTUALKEY ? (a.key == VK_F3 ? "F3" : "a virtual key")
+        const std::string key = a.fs & AF_VIRTUALKEY ? (a.key == VK_F3       ? "F3"
+                                                        : a.key == VK_DELETE ? "Delete"
+                                                                             : "a virtual key")
                                 : a.fs & AF_CHAR     ? std::string(1, char(a.key))
                                                      : "not a character";
         keys.push_back(std::string(a.fs & AF_CONTROL ? "Ctrl+" : "") +
                        (a.fs & AF_ALT ? "Alt+" : "") + (a.fs & AF_SHIFT ? "Shift+" : "") + key +
                        " " + std::to_string(a.cmd));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
-                                              "Alt+m 440", "Alt+r 441", "Ctrl+f 5201", "F3 5202",
-                                              "Shift+F3 5203", "Ctrl+l 5100"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"Ctrl+w 264", "Alt+a 437", "Alt+u 438", "Alt+s 439",
+                                        "Alt+m 440", "Alt+r 441", "Ctrl+f 5201", "F3 5202",
+                                        "Shift+F3 5203", "Ctrl+l 5100", "Ctrl+s 205", "Ctrl+n 291",
+                                        "Delete 292", "Ctrl+Shift+z 5521", "Ctrl+z 5520"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "base/dates.h"
 #include "base/text.h"
 #include "controls/menus.h"
+#include "crypto/strong.h"
 #include "dialogs/passphrase.h"
 #include "document/backup.h"
 #include "document/columns.h"
@@ -8,17 +9,19 @@
 #include "document/messages.h"
 #include "exchange/exchange.h"
 #include "fixture.h"
-#include "crypto/strong.h"
 #include "layout/toolbar.h"
 #include "os/files.h"
 #include "pm/container.h"
 #include "pm/notebook.h"
 #include "resources/dialog_ids.h"
+#include "shell/fileflow.h"
 #include "shell/mainwindow.h"
 #include "shell/textinis.h"
 
 #include <QImage>
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,39 @@ void CancelPassPhrase() {
     pmtest::AnswerDialog(
         [](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, IDC_PASSPHRASE_ENTRY), VK_ESC); });
 }
+// Answers the prompt for a pass phrase to set: the first text, Tab, the second, Enter.
+void AnswerNewPassPhrase(const std::string& first, const std::string& second) {
+    pmtest::AnswerDialog([first, second](HWND dlg) {
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), first);
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_TAB);
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_SECOND), second);
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_SECOND), VK_NEWLINE);
+    });
+}
+void AnswerNewPassPhrase(const std::string& text) {
+    AnswerNewPassPhrase(text, text);
+}
+void CancelNewPassPhrase() {
+    pmtest::AnswerDialog(
+        [](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_ESC); });
+}
+
+// HOME for the length of a test.
+class HomeFolderIs {
+public:
+    explicit HomeFolderIs(const std::string& folder) {
+        if (const char* home = std::getenv("HOME")) {
+            saved_ = home;
+        }
+        setenv("HOME", folder.c_str(), 1);
+    }
+    ~HomeFolderIs() { setenv("HOME", saved_.c_str(), 1); }
+    HomeFolderIs(const HomeFolderIs&) = delete;
+    HomeFolderIs& operator=(const HomeFolderIs&) = delete;
+
+private:
+    std::string saved_;
+};
 
 std::string TabText(HWND notebook, ULONG pageId) {
     char text[256] = {};
@@ -218,6 +254,53 @@ TEST_F(AppTest, CancelAtTheSavePromptKeepsRunningAndWritesNoSettings) {
     EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
 }
 
+// A client procedure that fails twice in one handling: the second failure arrives while the
+// error box of the first is up.
+constexpr ULONG WM_FAIL_TWICE = WM_USER + 0x400;
+PFNWP g_clientProc = nullptr;
+
+MRESULT FailingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_FAIL_TWICE) {
+        if (mp1 == MPVOID) {
+            WinPostMsg(hwnd, WM_FAIL_TWICE, MPFROMLONG(1), MPVOID);
+        }
+        throw std::runtime_error("a command failed");
+    }
+    return g_clientProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(AppTest, ASecondFailureInOneHandlingOffersToSaveAndEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program ends in the run under test, a new run of this test up to here: its files go
+    // to this side's folder, which that run finds already set.
+    ::setenv("CORVANE_TEST_KEPT", dir.Path().c_str(), 0);
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    EXPECT_EXIT(
+        {
+            const std::string kept = std::getenv("CORVANE_TEST_KEPT");
+            const std::string own = dir.Path();
+            if (!Start({kept + "/keys.xml"})) {
+                std::exit(3);
+            }
+            Application().settingsFile = kept + "/cvcfg.ini";
+            std::system(("rm -rf '" + own + "'").c_str()); // nothing ends this run's folder
+            pmtest::ChooseMenuItem(Frame(), 291);
+            g_clientProc = WinSubclassWindow(MainClient(), FailingClientProc);
+            pmtest::MessageBoxSeen question;
+            pmtest::AnswerMessageBox(MBID_CANCEL); // the first failure's box, never reached
+            pmtest::AnswerMessageBox(MBID_YES, &question);
+            WinPostMsg(MainClient(), WM_FAIL_TWICE, MPVOID, MPVOID);
+            pmtest::RunUntilIdle();
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "corvane: a command failed");
+    ::unsetenv("CORVANE_TEST_KEPT");
+    // Yes to the close check's question saved the new record; the settings were written.
+    EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "keys.BK1"), DataFile(kSmallFile));
+    EXPECT_TRUE(FileExists(dir / "cvcfg.ini"));
+}
+
 TEST_F(AppTest, YesWhoseSaveFailsKeepsTheApplicationOpen) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
@@ -254,12 +337,14 @@ TEST_F(AppTest, AnUnwritableSettingsFileDoesNotKeepTheApplicationFromEnding) {
 
 // --- commands ----------------------------------------------------------------------------
 
-TEST_F(AppTest, NewRecordNamesAnUnnamedDocumentAndDeleteRemovesTheSelected) {
+TEST_F(AppTest, NewRecordLeavesAnUnnamedDocumentUnnamedAndDeleteRemovesTheSelected) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Document().IsModified());
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
     EXPECT_EQ(Descriptions(Container(0)), Strings{"New Record"});
-    EXPECT_EQ(Title(), "CorvaneMini-----new.xml");
+    // No name it has never been saved under: the first save asks where it goes.
+    EXPECT_EQ(Title(), "Corvane1.5");
+    EXPECT_EQ(Document().GetFileName(), "");
     EXPECT_TRUE(Document().IsModified());
     ContainerRecord* r = Records(Container(0))[0];
     EXPECT_STREQ(r->Field(FieldUser), "New");
@@ -415,14 +500,24 @@ TEST_F(AppTest, ThePasswordButtonCyclesThroughThreeModes) {
     EXPECT_TRUE(Document().IsModified());
 }
 
-TEST_F(AppTest, ViewCommandsSetTheShownPagesView) {
-    ASSERT_TRUE(Start());
+TEST_F(AppTest, ViewCommandsSetTheShownPagesViewAndTheDetailsComeBackAsTheyWere) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    const auto rowOf = [this](std::size_t i) {
+        QUERYRECORDRECT q{sizeof q, &Records(Container(0))[i]->core, FALSE, CMA_ICON | CMA_TEXT};
+        RECTL r{};
+        WinSendMsg(Container(0), CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+        return std::vector<LONG>{r.xLeft, r.yBottom, r.xRight, r.yTop};
+    };
+    const std::vector<LONG> first = rowOf(0);
+    const std::vector<LONG> second = rowOf(1);
     const struct {
         USHORT command;
         ULONG view;
     } cases[] = {
         {271, CV_ICON | CA_DETAILSVIEWTITLES},
-        {272, CV_DETAIL | CA_DETAILSVIEWTITLES},
+        // The details view the page was made with: small icons and rows.
+        {272, CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
@@ -430,6 +525,9 @@ TEST_F(AppTest, ViewCommandsSetTheShownPagesView) {
                   c.view)
             << c.command;
     }
+    pmtest::RunUntilIdle();
+    EXPECT_EQ(rowOf(0), first);
+    EXPECT_EQ(rowOf(1), second);
 }
 
 TEST_F(AppTest, PageDescriptionsInTheMainMenuButNamesInTheContextMenu) {
@@ -506,11 +604,61 @@ TEST_F(AppTest, ProgramsAreStartedWithOneArgument) {
     EXPECT_EQ(GetCurrentDir(), dir.Path());
     DeleteFile(launchedFile);
 
-    // A second window: the application's own program, without an argument.
+    // A second window: the application's own program, without an argument, told where this
+    // window is so that it opens beside it; this document is not changed by it.
     Document().ClearModified();
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 201));
     EXPECT_EQ(Launched(), Strings{"(no arguments)"});
-    EXPECT_TRUE(Document().IsModified());
+    EXPECT_FALSE(Document().IsModified());
+    SWP frame{};
+    WinQueryWindowPos(Frame(), &frame);
+    EXPECT_EQ(ReadBytes(dir / "bin/cascade.txt"),
+              std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
+                  std::to_string(frame.cx) + " " + std::to_string(frame.cy) + "\n");
+    EXPECT_EQ(std::getenv(kCascadeVariable), nullptr);
+}
+
+TEST_F(AppTest, ASecondWindowStartsBelowAndRightOfTheFirstAndAlwaysOnTheScreen) {
+    // Beside the first: 32 pixels right of it and down.
+    setenv(kCascadeVariable, "100 300 400 300", 1);
+    ASSERT_TRUE(Start());
+    SWP frame{};
+    WinQueryWindowPos(Frame(), &frame);
+    EXPECT_EQ((std::vector<LONG>{frame.x, frame.y, frame.cx, frame.cy}),
+              (std::vector<LONG>{132, 268, 400, 300}));
+    EXPECT_EQ(std::getenv(kCascadeVariable), nullptr);
+    SWP desktop{};
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    Stop();
+
+    // Past the bottom of the screen the cascade starts again at the top left; a saved place
+    // off the screen is brought onto it.
+    const struct {
+        const char* name;
+        bool cascade;
+        std::string from;
+    } cases[] = {{"past the bottom", true, "100 10 400 300"},
+                 {"a saved place off the screen", false,
+                  "[window]\r\nx=-900\r\ny=" + std::to_string(desktop.cy + 500) +
+                      "\r\nWidth=500\r\nHeight=400\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cascade) {
+            setenv(kCascadeVariable, c.from.c_str(), 1);
+        } else {
+            WriteBytes(settingsFile, c.from);
+        }
+        ASSERT_TRUE(Start());
+        WinQueryWindowPos(Frame(), &frame);
+        EXPECT_GE(frame.x, 0);
+        EXPECT_GE(frame.y, 0);
+        EXPECT_LE(frame.x + frame.cx, desktop.cx);
+        EXPECT_LE(frame.y + frame.cy, desktop.cy);
+        EXPECT_LT(frame.x, 40);
+        EXPECT_GT(frame.y + frame.cy, desktop.cy - 40);
+        Stop();
+        DeleteFile(settingsFile);
+    }
 }
 
 // --- the page window ---------------------------------------------------------------------
@@ -684,58 +832,144 @@ TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
     EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
 }
 
-TEST_F(AppTest, SavingAnUnnamedDocumentWritesTheWorkFile) {
+TEST_F(AppTest, TheFirstSaveOfAnUnnamedDocumentAsksWhereAndHowThenSavesWithoutQuestions) {
+    const HomeFolderIs home(dir.Path());
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
-    pmtest::MessageBoxSeen seen;
-    pmtest::AnswerMessageBox(MBID_OK, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::FileDialogSeen seen;
+    pmtest::AnswerFileDialog(dir / "first.crp", &seen);
+    AnswerNewPassPhrase("first phrase");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
-    EXPECT_EQ(seen.text, "Invalid file name! File has been saved as 'WORKFILE'");
-    EXPECT_EQ(seen.title, "Warning Message");
-    EXPECT_EQ(Title(), "CorvaneMini-----WORKFILE.xml");
-    EXPECT_TRUE(FileExists(dir / "WORKFILE.xml"));
+    EXPECT_EQ(pmtest::PendingAnswers(), 0u);
+    EXPECT_EQ(seen.title, "Save as");
+    EXPECT_EQ(seen.button, "Save");
+    EXPECT_TRUE(seen.save);
+    EXPECT_EQ(seen.folder, dir.Path());
+    EXPECT_EQ(seen.proposed, "new.crp");
+    EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "first.crp");
+    EXPECT_TRUE(Document().IsEncrypted());
     EXPECT_FALSE(Document().IsModified());
+    ASSERT_TRUE(FileExists(dir / "first.crp"));
+    EXPECT_FALSE(FileExists("new.xml"));
+    EXPECT_FALSE(FileExists("WORKFILE.xml"));
+
+    // Saving it again asks nothing: it is the document's own file.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_TRUE(FileExists(dir / "first.BK1"));
+
+    // Save as, Export and Import say what they do; Save as proposes the file itself.
+    pmtest::FileDialogSeen saveAs;
+    pmtest::CancelFileDialog(&saveAs);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(saveAs.proposed, "first.crp");
+    EXPECT_EQ(saveAs.folder, dir.Path());
+    const struct {
+        USHORT command;
+        const char* title;
+        bool save;
+    } flows[] = {{207, "Save as", true}, {211, "Export", true}, {210, "Import", false}};
+    for (const auto& f : flows) {
+        pmtest::FileDialogSeen other;
+        pmtest::CancelFileDialog(&other);
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), f.command));
+        EXPECT_EQ(other.count, 1) << f.title;
+        EXPECT_EQ(other.title, f.title);
+        EXPECT_EQ(other.save, f.save) << f.title;
+    }
+    pmtest::FileDialogSeen open;
+    pmtest::CancelFileDialog(&open);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    EXPECT_EQ(open.title, "Open");
 }
 
-TEST_F(AppTest, ADeclinedOverwriteKeepsTheDocumentModified) {
+TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsks) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     WriteDataFile(dir / "other.xml", DataFile("<Page name=\"Other\"/>"));
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
 
-    pmtest::MessageBoxSeen seen;
-    pmtest::AnswerMessageBox(MBID_NO, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
-    EXPECT_EQ(seen.text, "A file by that name exists! Overwrite?");
-    EXPECT_TRUE(Document().IsModified());
-    EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
-
-    // Save as onto another existing file, declined: the former name again, still modified.
-    pmtest::AnswerFileDialog(dir / "other.xml");
-    pmtest::AnswerMessageBox(MBID_NO);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
-    EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
-    EXPECT_EQ(Document().GetFileName(), "keys.xml");
-    EXPECT_TRUE(Document().IsModified());
-
-    // The close check still asks.
-    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
-    EXPECT_EQ(seen.text, "Do you want to save this file?");
-
-    // Yes writes it and clears the flag.
-    pmtest::AnswerMessageBox(MBID_YES);
+    // The file it was opened from: no question (one would fail the test), written, a backup.
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
     EXPECT_FALSE(Document().IsModified());
     EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
     EXPECT_TRUE(FileExists(dir / "keys.BK1"));
+
+    // Another program changed it since: that is asked instead, and No writes nothing.
+    const std::string theirs = DataFile("<Page name=\"Theirs\"/>");
+    WriteDataFile(dir / "keys.xml", theirs);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::MessageBoxSeen changed;
+    pmtest::AnswerMessageBox(MBID_NO, &changed);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(changed.text, "The file \"keys.xml\" was changed by another program since it "
+                            "was opened. Overwrite it?");
+    EXPECT_EQ(ReadBytes(dir / "keys.xml"), theirs);
+    EXPECT_TRUE(Document().IsModified());
+    pmtest::AnswerMessageBox(MBID_YES, &changed);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    EXPECT_EQ(changed.count, 2);
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_EQ(ReadBytes(dir / "keys.BK1"), theirs);
+
+    // Save as onto another existing file asks; declined: the former name, still modified.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerFileDialog(dir / "other.xml");
+    pmtest::AnswerMessageBox(MBID_NO, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(seen.text, "A file by that name exists! Overwrite?");
+    EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
+    EXPECT_EQ(Document().GetFileName(), "keys.xml");
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(ReadBytes(dir / "other.xml"), DataFile("<Page name=\"Other\"/>"));
+
+    // Save as onto its own file asks too: a name chosen in the file dialog is any name.
+    pmtest::AnswerFileDialog(dir / "keys.xml");
+    pmtest::AnswerMessageBox(MBID_YES, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(seen.count, 2);
+    EXPECT_FALSE(Document().IsModified());
+
+    // The close check still asks when there are changes; Yes saves without the question.
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_EQ(seen.text, "Do you want to save this file?");
+    EXPECT_FALSE(QuitPosted());
+    pmtest::AnswerMessageBox(MBID_YES, &seen);
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_EQ(seen.count, 4);
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(Descriptions(Container(0)).size(), 7u);
+}
+
+TEST_F(AppTest, ClosingAnUnsavedNewDocumentAsksAndYesChoosesWhereItGoes) {
+    const HomeFolderIs home(dir.Path());
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_YES, &seen);
+    pmtest::CancelFileDialog();
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_EQ(seen.text, "Do you want to save this file?");
+    // Cancel in the file dialog: nothing saved, so nothing ends.
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_TRUE(Document().IsModified());
+
+    pmtest::AnswerMessageBox(MBID_YES);
+    pmtest::AnswerFileDialog(dir / "kept.xml");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_NE(ReadBytes(dir / "kept.xml").find("New Record"), std::string::npos);
 }
 
 TEST_F(AppTest, SaveAsEncryptedThenReopenWithThePassPhrase) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     pmtest::AnswerFileDialog(dir / "safe.crp");
-    AnswerPassPhrase("correct horse");
+    AnswerNewPassPhrase("correct horse");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "safe.crp");
     EXPECT_TRUE(Document().IsEncrypted());
@@ -751,15 +985,75 @@ TEST_F(AppTest, SaveAsEncryptedThenReopenWithThePassPhrase) {
     EXPECT_EQ(ReadBytes(settingsFile).find("correct horse"), std::string::npos);
 }
 
-TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXml) {
+TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXmlOnlyWhenConfirmed) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
+    // Declined: back in the prompt, which the user then leaves.
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerDialog([&seen](HWND dlg) {
+        pmtest::AnswerMessageBox(MBID_NO, &seen);
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_NEWLINE);
+        EXPECT_EQ(seen.count, 1);
+        EXPECT_TRUE(WinIsWindowVisible(dlg));
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_ESC);
+    });
     pmtest::AnswerFileDialog(dir / "plain.crp");
-    AnswerPassPhrase("");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_NE(seen.text.find("plain.crp will not be encrypted"), std::string::npos) << seen.text;
+    EXPECT_NE(seen.text.find("under the name plain.xml"), std::string::npos) << seen.text;
+    EXPECT_FALSE(FileExists(dir / "plain.crp"));
+    EXPECT_FALSE(FileExists(dir / "plain.xml"));
+
+    pmtest::AnswerFileDialog(dir / "plain.crp");
+    AnswerNewPassPhrase("");
+    pmtest::AnswerMessageBox(MBID_YES);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "plain.xml");
     EXPECT_FALSE(FileExists(dir / "plain.crp"));
     EXPECT_EQ(ReadBytes(dir / "plain.xml").rfind("<?xml", 0), 0u);
+}
+
+TEST_F(AppTest, ANewPassPhraseIsTypedTwiceAndTwoDifferentOnesAreRefused) {
+    WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    pmtest::MessageBoxSeen seen;
+    std::string label;
+    pmtest::AnswerDialog([&seen, &label](HWND dlg) {
+        char text[256] = {};
+        WinQueryDlgItemText(dlg, IDC_NEWPASS_FILE, sizeof text, text);
+        label = text;
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), "horse battery");
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_TAB);
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_SECOND), "horse batery");
+        pmtest::AnswerMessageBox(MBID_OK, &seen);
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_SECOND), VK_NEWLINE);
+        // Refused: both fields empty again, the first one focused, the dialog still open.
+        char first[64] = {};
+        WinQueryDlgItemText(dlg, IDC_NEWPASS_FIRST, sizeof first, first);
+        EXPECT_STREQ(first, "");
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dlg, IDC_NEWPASS_FIRST));
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), "horse battery");
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_TAB);
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_NEWPASS_SECOND), "horse battery");
+        pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
+    });
+    pmtest::AnswerFileDialog(dir / "twice.crp");
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    EXPECT_EQ(label, "Pass phrase for twice.crp");
+    EXPECT_EQ(seen.text, "The two pass phrases differ. Type the same pass phrase in both fields.");
+    EXPECT_EQ(Document().GetPassPhrase(), "horse battery");
+    Stop();
+    // The one typed twice opens it; the prompt names the file.
+    pmtest::AnswerDialog([&label](HWND dlg) {
+        char text[256] = {};
+        WinQueryDlgItemText(dlg, IDC_PASSPHRASE_FILE, sizeof text, text);
+        label = text;
+        pmtest::TypeText(WinWindowFromID(dlg, IDC_PASSPHRASE_ENTRY), "horse battery");
+        pmtest::PressKey(WinWindowFromID(dlg, IDC_PASSPHRASE_ENTRY), VK_NEWLINE);
+    });
+    ASSERT_TRUE(Start({dir / "twice.crp"}));
+    EXPECT_EQ(label, "Pass phrase for twice.crp");
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
 }
 
 TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
@@ -768,7 +1062,7 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
     for (USHORT command : {207, 211}) {
         pmtest::AnswerFileDialog(dir / "secret.crp");
-        CancelPassPhrase();
+        CancelNewPassPhrase();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command)) << command;
         EXPECT_FALSE(FileExists(dir / "secret.crp")) << command;
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
@@ -778,10 +1072,10 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
 
     // An encrypted document keeps its pass phrase at Cancel and is written encrypted.
     pmtest::AnswerFileDialog(dir / "safe.crp");
-    AnswerPassPhrase("first phrase");
+    AnswerNewPassPhrase("first phrase");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
     pmtest::AnswerFileDialog(dir / "copy.crp");
-    CancelPassPhrase();
+    CancelNewPassPhrase();
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
     ASSERT_TRUE(FileExists(dir / "copy.crp"));
     EXPECT_EQ(ReadBytes(dir / "copy.crp").find("<?xml"), std::string::npos);
@@ -792,7 +1086,7 @@ TEST_F(AppTest, ExportWritesACopyAndLeavesTheDocumentAsItWas) {
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
     pmtest::AnswerFileDialog(dir / "copy.crp");
-    AnswerPassPhrase("export phrase");
+    AnswerNewPassPhrase("export phrase");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
     EXPECT_TRUE(FileExists(dir / "copy.crp"));
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
@@ -834,7 +1128,7 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     // A document of the user's own with no records yet, so that Open reads into this window.
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "mine.crp");
-    AnswerPassPhrase("mine");
+    AnswerNewPassPhrase("mine");
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
     ASSERT_TRUE(Enciphered(dir / "mine.crp", "mine"));
 
@@ -856,9 +1150,9 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
         EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Blank") << name;
     }
 
-    // The next save writes the user's own file, under the user's own pass phrase.
+    // The next save writes the user's own file (no question: it is the document's own),
+    // under the user's own pass phrase.
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    pmtest::AnswerMessageBox(MBID_YES);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
     EXPECT_TRUE(Enciphered(dir / "mine.crp", "mine"));
     EXPECT_NE(ReadBytes(dir / "mine.crp").size(), ReadBytes(dir / "mine.BK1").size());
@@ -917,13 +1211,12 @@ TEST_F(AppTest, ADeclinedOverwriteInSaveAsKeepsThePassPhrase) {
     ASSERT_TRUE(Start({dir / "keys.crp"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
     pmtest::AnswerFileDialog(dir / "taken.crp");
-    AnswerPassPhrase("typed for the other");
+    AnswerNewPassPhrase("typed for the other");
     pmtest::AnswerMessageBox(MBID_NO);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.crp");
     EXPECT_EQ(Document().GetPassPhrase(), "mine");
 
-    pmtest::AnswerMessageBox(MBID_YES);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
     EXPECT_TRUE(Enciphered(dir / "keys.crp", "mine"));
     EXPECT_TRUE(Enciphered(dir / "taken.crp", "theirs"));
@@ -939,7 +1232,6 @@ TEST_F(AppTest, ALegacyFileIsUpgradedOnlyWhenTheUserAgrees) {
         AnswerPassPhrase("pass");
         ASSERT_TRUE(Start({dir / "old.crp"}));
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-        pmtest::AnswerMessageBox(MBID_YES); // overwrite
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(answer, &seen);
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));

@@ -77,7 +77,8 @@ void AppTest::SetUp() {
     // The application's own program: notes its arguments, one a line, after their count.
     ASSERT_TRUE(CreateDirectories(dir / "bin"));
     WriteBytes(launcher,
-               "#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; done; } >"
+               "#!/bin/sh\necho \"$CORVANE_CASCADE_FROM\" > cascade.txt\n"
+               "{ echo $#; for a in \"$@\"; do echo \"$a\"; done; } >"
                " launched.tmp && mv launched.tmp launched.txt\n",
                0755);
 }

@@ -305,7 +305,7 @@ TEST_F(GuardTest, AnAutomaticLockSavesANamedFileFirstAndWaitsWithAnUnnamedOne) {
     Document().SetEncrypted(true);
     Document().SetPassPhrase(kPassPhrase);
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    ASSERT_EQ(Title(), "CorvaneMini-----new.crp");
+    ASSERT_EQ(Title(), "Corvane1.5");
     SetIdleLockInterval(100);
     pmtest::RunFor(350);
     EXPECT_FALSE(IsLocked());

@@ -4,6 +4,8 @@
 #include "shell/settings.h"
 #include "shell/textinis.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -43,6 +45,12 @@ TEST_F(TextIniTest, LinesEndAtEitherBreakAndEmptyLinesGo) {
     // The nameless first section has no header; every section ends in one empty line.
     EXPECT_EQ(ini.Text(), "top=1\r\n\r\n[A]\r\nk=1\r\nm=2\r\n\r\n[b]\r\nz=9\r\n\r\n");
     EXPECT_FALSE(ini.Modified());
+    // An empty nameless section first keeps its header: without it, the nameless one after it
+    // would read back as the first, and its keys would be found where they were not.
+    WriteBytes(file, "[]\n[\nk=v\n");
+    TTextIniFile empty(file);
+    EXPECT_EQ(empty.ReadText("", "k", "-"), "-");
+    EXPECT_EQ(empty.Text(), "[]\r\n\r\n[]\r\nk=v\r\n\r\n");
 }
 
 TEST_F(TextIniTest, KeysAreExactTextBeforeTheFirstEquals) {
@@ -126,14 +134,27 @@ TEST_F(TextIniTest, TheNameIsMadeAbsoluteAtCreation) {
     EXPECT_EQ(ReadBytes(dir / "rel.ini"), "[a]\r\nb=c\r\n\r\n");
 }
 
-TEST_F(TextIniTest, SavedFilesGetNormalPermissions) {
+TEST_F(TextIniTest, SavedFilesAreOwnerOnlyAndALinkStaysALink) {
     const mode_t mask = ::umask(022);
     {
         TTextIniFile ini(file);
         ini.WriteText("a", "b", "c");
     }
+    EXPECT_EQ(ModeOf(file) & 0777, 0600u) << "whatever the umask lets through";
+    // Settings kept elsewhere through a link: the file it leads to gets the new text.
+    ASSERT_TRUE(CreateDirectories(dir / "kept"));
+    ASSERT_EQ(::rename(file.c_str(), (dir / "kept/real.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("kept/real.ini", file.c_str()), 0);
+    {
+        TTextIniFile ini(file);
+        ini.WriteText("a", "b", "d");
+    }
     ::umask(mask);
-    EXPECT_EQ(ModeOf(file) & 0777, 0644u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir / "kept/real.ini"), "[a]\r\nb=d\r\n\r\n");
+    EXPECT_EQ(ModeOf(dir / "kept/real.ini") & 0777, 0600u);
 }
 
 TEST_F(TextIniTest, AFileThatCannotBeReadIsNeverReplaced) {
@@ -406,6 +427,43 @@ TEST(SettingsPath, TheConfigFolderIsMadeWhenFirstWritten) {
     ASSERT_EQ(file, dir / "cfg/corvane/cvcfg.ini");
     EXPECT_TRUE(WriteSettingsFile(file, SettingsValues{}, recent, ""));
     EXPECT_TRUE(FileExists(file));
+}
+
+// Every file operation of writing the settings, failed in turn with each error, by either
+// kind of new file: the file holds the old text or the new one, and nothing else is left.
+TEST(SettingsFaults, NoFailingOperationLosesTheSettings) {
+    ScratchFolder folder;
+    const std::string file = folder / "cvcfg.ini";
+    const std::string oldText = "[window]\r\nx=1\r\n\r\n";
+    for (const bool unnamed : {true, false}) {
+        for (const int error : {ENOSPC, EIO, EACCES}) {
+            for (int n = 1;; ++n) {
+                WriteBytes(file, oldText, 0600);
+                TTextIniFile ini(file);
+                ini.WriteNumber("window", "x", 2);
+                bool saved = false;
+                int reported = 0;
+                int count = 0;
+                {
+                    FailingOperation fault(n, error, unnamed, folder.Path() + "/");
+                    saved = ini.Save();
+                    reported = errno;
+                    count = fault.count;
+                }
+                const std::string run = std::string(std::strerror(error)) + " at " +
+                                        std::to_string(n) + (unnamed ? "" : ", named");
+                EXPECT_EQ(folder.List(), std::vector<std::string>{"cvcfg.ini"}) << run;
+                EXPECT_EQ(ReadBytes(file), saved ? ini.Text() : oldText) << run;
+                if (!saved) {
+                    EXPECT_EQ(reported, error) << run;
+                }
+                if (count < n) {
+                    EXPECT_TRUE(saved) << run;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

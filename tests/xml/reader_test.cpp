@@ -135,7 +135,9 @@ TEST(Reader, ContentKeepsTextRunsWithoutLeadingBlanks) {
         {"<a><![CDATA[c]]>&gt;<b/>&quot;</a>", "a{<![CDATA[c]]>,'>',b,'\"'}"},
         {"<a><![CDATA[ <x> & ]]></a>", "a{<![CDATA[ <x> & ]]>}"},
         {"<a><!--c--><?pi?>t</a>", "a{<!--c-->,'t'}"},
-        {"<a>x&#10;y&#x41;</a>", "a{'x','y'}"},
+        // References to the one-byte characters give them; any other gives nothing.
+        {"<a>x&#10;y&#x41;</a>", "a{'x\nyA'}"},
+        {"<a>x&#233;y</a>", "a{'x','y'}"},
         {"<a>&#;</a>", "a"},
         {"<a>&nbsp;x</a>", "a{&nbsp;,'x'}"},
         {"<a>  <!--c-->  </a>", "a{<!--c-->}"},
@@ -153,7 +155,10 @@ TEST(Reader, AttributeValuesKeepEveryByteAndResolveReferences) {
         {"<a v='  '/>", "a[v='  ']"},
         {"<a v='x&amp;y'/>", "a[v='x&y']"},
         {"<a v='&apos;&apos;'/>", "a[v='''']"},
-        {"<a v='1&#65;2&#x41;3'/>", "a[v='1''2''3']"},
+        {"<a v='1&#65;2&#x41;3'/>", "a[v='1A2A3']"},
+        {"<a v='a&#10;b&#13;&#9;c&#xa;'/>", "a[v='a\nb\r\tc\n']"},
+        {"<a v='1&#233;2&#0;3&#99999999999;4'/>", "a[v='1''2''3''4']"},
+        {"<a v='old\nline'/>", "a[v='old\nline']"},
         {"<a v='x&nbsp;y'/>", "a[v='x'&nbsp;'y']"},
         {"<a x=\"1\" y=\"2\" x=\"3\"/>", "a[x='3' y='2']"},
         {"<a x=\"1\"y='2' z = '3' />", "a[x='1' y='2' z='3']"},
@@ -238,8 +243,14 @@ TEST(Reader, StartTagsAreWrittenInTheWritersFormWhateverTheInputsForm) {
         {"<a x='1' y=\"\"/>", "<a x=\"1\" y=\"\"/>"},
         {"<a  x=\"1\"\ty=\"2\"\nz=\"3\" />", "<a x=\"1\" y=\"2\" z=\"3\"/>"},
         {"<a x =\"1\" y= \"2\"/>", "<a x=\"1\" y=\"2\"/>"},
-        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"&lt;>'\" y=\"\"/>"},
+        {"<a x=\"&lt;&gt;&apos;\" y=\"&#38;\"/>", "<a x=\"&lt;>'\" y=\"&amp;\"/>"},
         {"<a x=\"a<b\" y=\"&amp;<\"/>", "<a x=\"a&lt;b\" y=\"&amp;&lt;\"/>"},
+        // Line breaks and tabs as references, which is the writer's form; as they stand they
+        // are the same value, written in that form.
+        {"<a x=\"1&#10;2&#9;3\"/>", "<a x=\"1&#10;2&#9;3\"/>"},
+        {"<a x=\"1\n2\t3\r\"/>", "<a x=\"1&#10;2&#9;3&#13;\"/>"},
+        {"<a x=\"1\n&amp;\"/>", "<a x=\"1&#10;&amp;\"/>"},
+        {"<a x=\"&amp;\n1\"/>", "<a x=\"&amp;&#10;1\"/>"},
         {"<a x='\"'/>", "<a x=\"&quot;\"/>"},
         {"<a x=\"1\" y=\"2\" x=\"3\"/>", "<a x=\"3\" y=\"2\"/>"},
         {"<a x=\"1\"><b y=\"2\">t</b></a>", "<a x=\"1\">\n  <b y=\"2\">t</b>\n</a>"},
@@ -293,16 +304,18 @@ TEST(Reader, ReferencesJoinTheirNeighboursAsTheResolutionWould) {
         {"<a v='x&amp;y'/>", "a[v='x&y']"},
         {"<a v='&amp;'/>", "a[v='&']"},
         {"<a v='&lt;&gt;x'/>", "a[v='<>x']"},
-        {"<a v='x&#65;y&amp;z'/>", "a[v='x''y&z']"},
-        {"<a v='x&#65;&amp;z'/>", "a[v='x&z']"},
-        {"<a v='&amp;&#65;y'/>", "a[v='&y']"},
+        {"<a v='x&#65;y&amp;z'/>", "a[v='xAy&z']"},
+        {"<a v='x&#65;&amp;z'/>", "a[v='xA&z']"},
+        {"<a v='&amp;&#65;y'/>", "a[v='&Ay']"},
+        {"<a v='x&#233;y&amp;z'/>", "a[v='x''y&z']"},
+        {"<a v='x&#10;'/>", "a[v='x\n']"},
         {"<a v='x&nbsp;&amp;y'/>", "a[v='x'&nbsp;'&y']"},
         {"<a v='x&amp;&nbsp;y'/>", "a[v='x&'&nbsp;'y']"},
         {"<a>x&amp;<?p?>y</a>", "a{'x&y'}"},
         {"<a>x<!--c-->&amp;y</a>", "a{'x',<!--c-->,'&y'}"},
         {"<a>x<b/>&quot;&apos;<b/>y</a>", "a{'x',b,'\"'',b,'y'}"},
         {"<a><![CDATA[c]]>&amp;</a>", "a{<![CDATA[c]]>,'&'}"},
-        {"<a>x &amp; &lt; y &gt;&#10;z</a>", "a{'x &< y >z'}"},
+        {"<a>x &amp; &lt; y &gt;&#10;z</a>", "a{'x &< y >\nz'}"},
         {"<a>&amp;<b>&lt;</b>&gt;</a>", "a{'&',b{'<'},'>'}"},
         {"<a><b v='&amp;'/>x</a>", "a{b[v='&'],'x'}"},
     };
@@ -337,20 +350,29 @@ TEST(Reader, MessagesNameTheReadersFile) {
     }
 }
 
-TEST(Reader, DeepNestingEndsInATreeOrAnError) {
+TEST(Reader, NestingDeeperThanAThousandLevelsIsRefused) {
     std::string open;
     for (int i = 0; i < 1000000; ++i) {
         open += "<a>";
     }
-    EXPECT_EQ(ReadError(open), At(1, open.size() + 1, "Expected \"</\", found \"\""));
+    const std::string refused = At(1, 1000 * 3 + 1, "Elements nested more than 1000 levels deep");
+    EXPECT_EQ(ReadError(open), refused) << "refused at the first level too many";
+    // An empty element is a level too; the reader with a resolution of its own has the limit.
+    EXPECT_EQ(ReadError(open.substr(0, 1000 * 3) + "<a/>"), refused);
+    LiteralReader literal(open.c_str(), "<Stream>");
+    try {
+        literal.ProcessXML();
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLReadError& e) {
+        EXPECT_EQ(e.Message(), refused);
+    }
 
-    const int depth = 100000;
     std::string nested;
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         nested += "<d>";
     }
     nested += "x";
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         nested += "</d>";
     }
     auto doc = ParseText(nested);
@@ -360,8 +382,33 @@ TEST(Reader, DeepNestingEndsInATreeOrAnError) {
         ++levels;
         n = n->FirstChild();
     }
-    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(levels, 1000);
     EXPECT_EQ(n->NodeValue(), "x");
+}
+
+TEST(Reader, ManyNamesAndAttributesKeepTheirIdentity) {
+    // Long names alike at both ends, and a start tag with many attributes of which the first
+    // comes again at the end: the later value takes the first place, whichever way references
+    // are resolved.
+    std::string text = "<r";
+    std::string dump = "r[";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        text += " " + name + "='" + std::to_string(i) + "'";
+        dump += (i == 0 ? "a0='last'" : " " + name + "='" + std::to_string(i) + "'");
+    }
+    text += " a0='last'>";
+    dump += "]{";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "abcdefghijklmnop" + std::to_string(i) + "qrstuvwxyz012345";
+        text += "<" + name + "/>";
+        dump += (i == 0 ? "" : ",") + name;
+    }
+    text += "</r>";
+    dump += "}";
+    EXPECT_EQ(ReadDump(text), dump);
+    LiteralReader literal(text.c_str(), "<Stream>");
+    EXPECT_EQ(Dump(literal.ProcessXML().get()), dump);
 }
 
 // Mutations of a valid text: each gives a tree or a read error, never anything else, and the

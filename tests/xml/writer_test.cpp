@@ -77,11 +77,13 @@ TEST_F(Writing, MixedContentRunsOnOneLine) {
 
 TEST_F(Writing, AttributesAndTextsEscapeTheirOwnTables) {
     TDOMElement* e = Add(&doc, "e");
-    e->SetAttribute("v", "\"&<>'\t");
+    // A value's tab and line ends as references, which a reader keeps (as they stand a reader
+    // makes spaces of them); other control bytes as they are.
+    e->SetAttribute("v", "\"&<>'\t\n\r\x01");
     e->SetAttribute("empty", "");
     AddText(e, "\"quoted\" 'single' & <tag> \xE9\r\n");
     EXPECT_EQ(WriteText(&doc), std::string(kDeclaration) +
-                                   "<e v=\"&quot;&amp;&lt;>'\t\" empty=\"\">"
+                                   "<e v=\"&quot;&amp;&lt;>'&#9;&#10;&#13;\x01\" empty=\"\">"
                                    "\"quoted\" 'single' &amp; &lt;tag&gt; \xE9\r\n</e>\n");
 }
 
@@ -91,10 +93,12 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
     auto reference = [](const std::string& v) {
         std::string out;
         for (const char c : v) {
-            out += c == '"'   ? "&quot;"
-                   : c == '&' ? "&amp;"
-                   : c == '<' ? "&lt;"
-                              : std::string(1, c);
+            out += c == '"'    ? "&quot;"
+                   : c == '&'  ? "&amp;"
+                   : c == '<'  ? "&lt;"
+                   : c == '\n' ? "&#10;"
+                   : c == '\t' ? "&#9;"
+                               : std::string(1, c);
         }
         return out;
     };
@@ -105,7 +109,8 @@ TEST_F(Writing, AttributeEscapesHoldAtEveryLengthAndPlace) {
         values.push_back(std::string(length, 'x'));
         for (std::size_t at = 0; at < length; ++at) {
             std::string v(length, 'y');
-            v[at] = "&\"<"[at % 3];
+            const char specials[] = {'&', '"', '<', '\n', '\t', '\x02'};
+            v[at] = specials[at % 6];
             values.push_back(v);
         }
     }

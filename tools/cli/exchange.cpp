@@ -281,6 +281,9 @@ int Import(const Arguments& args) {
     if (!result.Saved()) {
         Fail(kFailed, result.error);
     }
+    if (!result.warning.empty()) {
+        std::cerr << "warning: " << Printable(result.warning) << '\n';
+    }
     std::cout << Printable(exchange::DescribeImport(imported.summary)) << '\n';
     std::cout.flush();
     return std::cout ? kDone : kFailed;

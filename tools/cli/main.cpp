@@ -176,13 +176,14 @@ std::string Option(const Arguments& args, const std::string& name) {
 class Secret {
 public:
     Secret() = default;
-    explicit Secret(std::string text) : text_(std::move(text)) { Lock(); }
+    explicit Secret(std::string&& text) noexcept {
+        MoveSecret(text_, text);
+        Lock();
+    }
     ~Secret() { SecureWipe(text_); }
     Secret(const Secret&) = delete;
     Secret& operator=(Secret&& other) noexcept {
-        SecureWipe(text_);
-        text_ = std::move(other.text_);
-        SecureWipe(other.text_);
+        MoveSecret(text_, other.text_);
         Lock();
         return *this;
     }
@@ -380,6 +381,9 @@ int Convert(const Arguments& args) {
     SecureWipe(options.passPhrase);
     if (!result.Saved()) {
         Fail(kFailed, result.error);
+    }
+    if (!result.warning.empty()) {
+        std::cerr << "warning: " << Printable(result.warning) << '\n';
     }
     return kDone;
 }

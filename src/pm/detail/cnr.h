@@ -7,6 +7,7 @@
 #include "pm/detail/core.h"
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <vector>
@@ -88,6 +89,9 @@ struct Cnr {
     SIZEL iconSize{0, 0};
     Edit edit;
     unsigned editStarts = 0; // edit windows opened so far
+    QString emptyText;       // CM_SETEMPTYTEXT
+    FIELDINFO* sortColumn = nullptr; // CM_SETSORTCOLUMN
+    bool sortDescending = false;
     Model* model = nullptr;
     Views* views = nullptr;
 
@@ -158,6 +162,9 @@ void ApplyView(Cnr& c);
 // The column layout changed (columns inserted, removed, their flags or the split).
 void ApplyColumns(Cnr& c);
 void ApplyColors(Cnr& c);
+// The sort arrow in the title of the pane that shows the column; the empty text redrawn.
+void ApplySortColumn(Cnr& c);
+void RedrawViews(Cnr& c);
 void ArrangeIcons(Cnr& c);
 void Scroll(Cnr& c, bool vertical, LONG pixels, int pane);
 void SelectRecord(Cnr& c, RECORDCORE* r, ULONG attr, bool on);

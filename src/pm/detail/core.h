@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,9 +22,35 @@
 class QEvent;
 class QImage;
 
+class QKeyEvent;
+
 namespace detail {
 
 struct Window;
+
+// Where Qt's events and queued messages enter the window procedures, an exception a procedure
+// raises stops: it must not unwind through Qt's event loop. The first within one handling (the
+// outermost entry and everything it runs, modal loops included) is shown in an "Error Message"
+// box and the program goes on; a second one ends the program, after the application's last
+// chance (SetFatalErrorHandler).
+void EnterHandling() noexcept;
+void LeaveHandling() noexcept;
+void StopException(std::exception_ptr error) noexcept;
+
+// Runs `body` behind that boundary; false when an exception was stopped.
+template <class Body>
+bool Guarded(Body&& body) noexcept {
+    EnterHandling();
+    bool completed = true;
+    try {
+        body();
+    } catch (...) {
+        completed = false;
+        StopException(std::current_exception());
+    }
+    LeaveHandling();
+    return completed;
+}
 
 // Links a widget to its window. Every widget that backs a window implements it.
 class WindowLink {
@@ -54,10 +81,11 @@ public:
 protected:
     bool event(QEvent* event) override {
         bool result = false;
-        if (RouteEvent(this, event, &result)) {
-            return result;
+        bool routed = true;
+        if (!Guarded([&] { routed = RouteEvent(this, event, &result); })) {
+            return true;
         }
-        return Base::event(event);
+        return routed ? result : Base::event(event);
     }
 };
 
@@ -71,10 +99,12 @@ public:
 protected:
     bool viewportEvent(QEvent* event) override {
         bool result = false;
-        if (RouteViewportEvent(this, this->viewport(), event, &result)) {
-            return result;
+        bool routed = true;
+        if (!Guarded(
+                [&] { routed = RouteViewportEvent(this, this->viewport(), event, &result); })) {
+            return true;
         }
-        return Base::viewportEvent(event);
+        return routed ? result : Base::viewportEvent(event);
     }
 };
 
@@ -197,6 +227,9 @@ QEvent* CurrentEvent(HWND hwnd, ULONG msg);
 using KeyFilter = bool (*)(HWND focus, MPARAM mp1, MPARAM mp2);
 void AddKeyFilter(KeyFilter filter);
 void RemoveKeyFilter(KeyFilter filter);
+// The Qt key event the filters are looking at (for what a WM_CHAR does not tell, such as the
+// context-menu key apart from F10), or null outside the filters.
+const QKeyEvent* FilteredKeyEvent();
 // Asked (without acting) before Qt's own shortcuts see a key: a claim that returns true
 // keeps the key from them, so that the key filters get it.
 void AddKeyClaim(KeyFilter claim);

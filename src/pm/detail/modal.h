@@ -1,9 +1,8 @@
 #pragma once
 
 // What every modal loop does to its owner: the owner's window is disabled while the loop
-// runs and active again afterwards. A pointer capture held inside the owner's window is
-// suspended meanwhile: a disabled window sees no mouse input, so it could neither use nor
-// give up the capture, and the loop's own windows would never see the mouse.
+// runs and active again afterwards. (The pointer capture is the loop's own business: see
+// ModalLoop::Run.)
 
 #include "pm/detail/core.h"
 
@@ -27,21 +26,11 @@ class OwnerDisabled {
 public:
     explicit OwnerDisabled(HWND top) : top_(top) {
         if (top_ != NULLHANDLE && WinIsWindowEnabled(top_)) {
-            const HWND capture = WinQueryCapture(HWND_DESKTOP);
-            if (capture != NULLHANDLE && (capture == top_ || WinIsChild(capture, top_))) {
-                capture_ = capture;
-                WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-            }
             WinEnableWindow(top_, FALSE);
             disabled_ = true;
         }
     }
     ~OwnerDisabled() {
-        // Given back as it was, unless the window went or another took the pointer since.
-        if (capture_ != NULLHANDLE && FindWindow(capture_) != nullptr &&
-            WinQueryCapture(HWND_DESKTOP) == NULLHANDLE) {
-            WinSetCapture(HWND_DESKTOP, capture_);
-        }
         if (disabled_ && FindWindow(top_) != nullptr) {
             WinEnableWindow(top_, TRUE);
             if (Window* w = FindWindow(top_); w != nullptr && w->widget->isVisible()) {
@@ -54,7 +43,6 @@ public:
 
 private:
     HWND top_;
-    HWND capture_ = NULLHANDLE;
     bool disabled_ = false;
 };
 

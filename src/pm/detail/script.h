@@ -16,6 +16,7 @@ struct ScriptedAnswer {
     ULONG mbid = 0;
     pmtest::MessageBoxSeen* seen = nullptr;
     pmtest::PopupMenuSeen* popupSeen = nullptr;
+    pmtest::FileDialogSeen* fileSeen = nullptr;
     std::function<void(HWND)> dialog;
     std::string fileName; // or the message box's screenshot
     std::string fileType; // the file dialog's filter to choose first, when not empty

@@ -36,6 +36,10 @@ struct State {
     ULONG lastInput = 0;
     QElapsedTimer clock;
     int modalDepth = 0;
+    // Entries into the window procedures now running, and the exceptions stopped since the
+    // outermost began.
+    int handlingDepth = 0;
+    int escapes = 0;
 };
 
 extern State g;

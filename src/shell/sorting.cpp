@@ -1,0 +1,102 @@
+#include "shell/sorting.h"
+
+#include "controls/menus.h"
+#include "document/container.h"
+#include "document/pagemanager.h"
+#include "pm/container.h"
+#include "shell/application.h"
+
+#include <map>
+
+namespace {
+
+struct PageSort {
+    LONG field = 0; // 0: not sorted
+    bool descending = false;
+};
+
+// By notebook page id, which no other page ever gets; the sort is not stored with the file.
+std::map<ULONG, PageSort> g_sorts;
+
+// The sort menu's items, in order, and their fields.
+constexpr USHORT kFirstSortItem = 430;
+constexpr LONG kMenuFields[] = {FieldIcon, FieldDescription,  FieldUser,
+                                FieldURL,  FieldSerialNumber, FieldLastUpdate};
+
+PFIELDINFO NextColumn(HWND cnr, PFIELDINFO after) {
+    return static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
+        cnr, CM_QUERYDETAILFIELDINFO, MPFROMP(after), MPFROMSHORT(after ? CMA_NEXT : CMA_FIRST))));
+}
+
+PFIELDINFO ColumnOf(HWND cnr, LONG field) {
+    for (PFIELDINFO f = NextColumn(cnr, nullptr); f != nullptr; f = NextColumn(cnr, f)) {
+        if (f->offStruct == FieldOffset(field)) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+// The field a column shows; 0 for the password (and its mask), which nothing is sorted by.
+LONG FieldOf(const FIELDINFO* column) {
+    for (LONG field = FieldIcon; field <= kFieldCount; ++field) {
+        if (field != FieldPassword && column->offStruct == FieldOffset(field)) {
+            return field;
+        }
+    }
+    return 0;
+}
+
+void ShowSort(ContainerClass* page) {
+    const PageSort sort = page != nullptr ? g_sorts[page->PageId()] : PageSort{};
+    for (std::size_t i = 0; i < std::size(kMenuFields); ++i) {
+        SetMenuCheck(MainFrame(), 280, 283, USHORT(kFirstSortItem + i),
+                     sort.field != 0 && kMenuFields[i] == sort.field);
+    }
+    if (page != nullptr) {
+        const HWND cnr = page->ContainerWindow();
+        WinSendMsg(cnr, CM_SETSORTCOLUMN,
+                   MPFROMP(sort.field != 0 ? ColumnOf(cnr, sort.field) : nullptr),
+                   MPFROMLONG(sort.descending ? TRUE : FALSE));
+    }
+}
+
+void SortPage(ContainerClass* page, LONG field) {
+    PageSort& sort = g_sorts[page->PageId()];
+    sort.descending = sort.field == field && !sort.descending;
+    sort.field = field;
+    page->Sort(field);
+    if (sort.descending) {
+        page->ReverseOrder();
+    }
+    ShowSort(page);
+}
+
+} // namespace
+
+void SortShownPage(LONG field) {
+    if (ContainerClass* page = PageManager().ShownPage()) {
+        SortPage(page, field);
+    }
+}
+
+void ColumnTitleClicked(const void* column) {
+    // A title the user could click is on the page the notebook shows.
+    ContainerClass* page = PageManager().ShownPage();
+    if (page == nullptr || column == nullptr) {
+        return;
+    }
+    const HWND cnr = page->ContainerWindow();
+    for (PFIELDINFO f = NextColumn(cnr, nullptr); f != nullptr; f = NextColumn(cnr, f)) {
+        if (f == column) {
+            if (const LONG field = FieldOf(f)) {
+                SortPage(page, field);
+            }
+            return;
+        }
+    }
+}
+
+void ShowSortOfShownPage() {
+    ShowSort(PageManager().ShownPage());
+}
