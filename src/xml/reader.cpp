@@ -208,18 +208,18 @@ public:
             Misc();
         }
         if (!Element()) {
-            Fail("Expected element");
+            Fail(XMLErrorKind::ExpectedElement, "Expected element");
         }
         Misc();
         if (*p_ != 0) {
-            Fail("Text after end of document element found");
+            Fail(XMLErrorKind::TextAfterDocument, "Text after end of document element found");
         }
     }
 
 private:
     // ---- failures
 
-    [[noreturn]] void Fail(std::string_view description) const {
+    [[noreturn]] void Fail(XMLErrorKind kind, std::string_view description) const {
         std::int64_t line = 1;
         const char* line_start = start_;
         for (const char* q = start_; q < p_; ++q) {
@@ -228,9 +228,10 @@ private:
                 line_start = q + 1;
             }
         }
+        const std::int64_t position = std::int64_t(p_ - line_start) + 1;
         throw EXMLReadError("In " + reader_.FileName() + " (line " + IntToStr(line) + " pos " +
-                            IntToStr(std::int64_t(p_ - line_start) + 1) +
-                            "): " + std::string(description));
+                                IntToStr(position) + "): " + std::string(description),
+                            kind, line, position);
     }
 
     // ---- primitives
@@ -257,7 +258,8 @@ private:
         while (n < literal.size() && p_[n] != 0) {
             ++n;
         }
-        Fail("Expected \"" + std::string(literal) + "\", found \"" + std::string(p_, n) + "\"");
+        Fail(XMLErrorKind::ExpectedLiteral,
+             "Expected \"" + std::string(literal) + "\", found \"" + std::string(p_, n) + "\"");
     }
 
     bool SkipBlanks() noexcept {
@@ -270,7 +272,7 @@ private:
 
     void NeedBlanks() {
         if (!SkipBlanks()) {
-            Fail("Expected whitespace");
+            Fail(XMLErrorKind::ExpectedWhitespace, "Expected whitespace");
         }
     }
 
@@ -289,8 +291,8 @@ private:
     std::string_view NeedName() {
         std::string_view name;
         if (!ReadName(name)) {
-            Fail("Expected letter, \"_\" or \":\" for name, found \"" +
-                 std::string(p_, *p_ != 0 ? 1 : 0) + "\"");
+            Fail(XMLErrorKind::ExpectedName, "Expected letter, \"_\" or \":\" for name, found \"" +
+                                                 std::string(p_, *p_ != 0 ? 1 : 0) + "\"");
         }
         return name;
     }
@@ -309,7 +311,7 @@ private:
 
     void NeedEquals() {
         if (!Equals()) {
-            Fail("Expected \"=\"");
+            Fail(XMLErrorKind::ExpectedEquals, "Expected \"=\"");
         }
     }
 
@@ -407,7 +409,7 @@ private:
         Equals();
         char quote = *p_;
         if (!IsQuote(quote)) {
-            Fail("Expected single or double quotation mark");
+            Fail(XMLErrorKind::ExpectedQuote, "Expected single or double quotation mark");
         }
         ++p_;
         const char* s = p_;
@@ -424,7 +426,7 @@ private:
             if (IsQuote(quote)) {
                 ++p_;
                 if (!(ClassOf(*p_) & kEncodingStart)) {
-                    Fail("Expected character (A-Z, a-z)");
+                    Fail(XMLErrorKind::ExpectedEncodingName, "Expected character (A-Z, a-z)");
                 }
                 ++p_;
                 while (ClassOf(*p_) & kEncodingChar) {
@@ -440,12 +442,12 @@ private:
             if (*p_ == '\'') {
                 ++p_;
                 if (!TryLiteral("yes'") && !TryLiteral("no'")) {
-                    Fail("Expected 'yes' or 'no'");
+                    Fail(XMLErrorKind::ExpectedYesOrNo, "Expected 'yes' or 'no'");
                 }
             } else if (*p_ == '"') {
                 ++p_;
                 if (!TryLiteral("yes\"") && !TryLiteral("no\"")) {
-                    Fail("Expected \"yes\" or \"no\"");
+                    Fail(XMLErrorKind::ExpectedYesOrNo, "Expected \"yes\" or \"no\"");
                 }
             }
         }
@@ -476,7 +478,8 @@ private:
             return false;
         }
         if ((p_[0] | 0x20) == 'x' && (p_[1] | 0x20) == 'm' && (p_[2] | 0x20) == 'l') {
-            Fail("\"<?xml\" processing instruction not allowed here");
+            Fail(XMLErrorKind::MisplacedDeclaration,
+                 "\"<?xml\" processing instruction not allowed here");
         }
         NeedName();
         if (SkipBlanks()) {
@@ -518,7 +521,8 @@ private:
                     continue;
                 } else if (ClassOf(next) & kNameStart) {
                     if (depth == kMaxDepth) {
-                        Fail("Elements nested more than 1000 levels deep");
+                        Fail(XMLErrorKind::NestedTooDeep,
+                             "Elements nested more than 1000 levels deep");
                     }
                     const char* begin = p_;
                     TDOMElement* child = StartTag(current, open);
@@ -541,7 +545,7 @@ private:
             }
             NeedLiteral("</");
             if (!TryName(current->NodeName()) && NeedName() != current->NodeName()) {
-                Fail("Unmatching element end tag");
+                Fail(XMLErrorKind::UnmatchedEndTag, "Unmatching element end tag");
             }
             SkipBlanks();
             NeedLiteral(">");
@@ -720,7 +724,7 @@ private:
     TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr, bool& escapes) {
         const char quote = *p_;
         if (!IsQuote(quote)) {
-            Fail("Expected quotation marks");
+            Fail(XMLErrorKind::ExpectedQuote, "Expected quotation marks");
         }
         if (views_) {
             const char* s = p_ + 1;
@@ -911,7 +915,7 @@ private:
     void AttributeValue(TDOMAttr* attr) {
         const char quote = *p_;
         if (!IsQuote(quote)) {
-            Fail("Expected quotation marks");
+            Fail(XMLErrorKind::ExpectedQuote, "Expected quotation marks");
         }
         ++p_;
         const std::uint8_t stop = quote == '"' ? 1 : 2;
@@ -921,7 +925,7 @@ private:
                 ++p_;
             }
             if (*p_ == 0) {
-                Fail("Unexpected end of input in attribute value");
+                Fail(XMLErrorKind::UnexpectedEnd, "Unexpected end of input in attribute value");
             }
             if (p_ != run) {
                 AddText(attr, std::string_view(run, std::size_t(p_ - run)));
@@ -957,7 +961,7 @@ private:
         const char* end = FindLiteral(p_, "]]>");
         if (*end == 0) {
             p_ = end;
-            Fail("Unexpected end of input in CDATA section");
+            Fail(XMLErrorKind::UnexpectedEnd, "Unexpected end of input in CDATA section");
         }
         AddNode(owner,
                 NewCharacterData<TDOMCDATASection>(std::string_view(p_, std::size_t(end - p_))));
@@ -1060,7 +1064,7 @@ private:
     std::string_view PublicLiteral() {
         const char quote = *p_;
         if (!IsQuote(quote)) {
-            Fail("Expected quotation marks");
+            Fail(XMLErrorKind::ExpectedQuote, "Expected quotation marks");
         }
         const char* s = ++p_;
         while ((ClassOf(*p_) & kPubid) && *p_ != quote) {
@@ -1123,8 +1127,8 @@ private:
             }
         } else {
             // "contentspec" is the XML grammar's name for an element's content model.
-            Fail("Invalid content sp"
-                 "ecification");
+            Fail(XMLErrorKind::InvalidContentModel, "Invalid content sp"
+                                                    "ecification");
         }
         SkipBlanks();
         NeedLiteral(">");
@@ -1164,7 +1168,7 @@ private:
                 } else if (TryLiteral(",")) {
                     separator = ',';
                 } else {
-                    Fail("Expected \"|\" or \",\"");
+                    Fail(XMLErrorKind::ExpectedSeparator, "Expected \"|\" or \",\"");
                 }
             } else {
                 NeedLiteral(std::string_view(&separator, 1));
@@ -1211,7 +1215,7 @@ private:
             } else if (!(TryLiteral("CDATA") || TryLiteral("IDREFS") || TryLiteral("IDREF") ||
                          TryLiteral("ID") || TryLiteral("ENTITIES") || TryLiteral("ENTITY") ||
                          TryLiteral("NMTOKENS") || TryLiteral("NMTOKEN"))) {
-                Fail("Invalid tokenized type");
+                Fail(XMLErrorKind::InvalidAttributeType, "Invalid tokenized type");
             }
             NeedBlanks();
             if (!TryLiteral("#REQUIRED") && !TryLiteral("#IMPLIED")) {
@@ -1233,14 +1237,14 @@ private:
             NeedName();
             NeedBlanks();
             if (!EntityValue() && !ExternalID(false)) {
-                Fail("Expected entity value or external ID");
+                Fail(XMLErrorKind::ExpectedEntityValue, "Expected entity value or external ID");
             }
         } else {
             NeedName();
             NeedBlanks();
             if (!EntityValue()) {
                 if (!ExternalID(false)) {
-                    Fail("Expected external ID");
+                    Fail(XMLErrorKind::ExpectedExternalID, "Expected external ID");
                 }
                 NeedBlanks();
                 NeedLiteral("NDATA");
@@ -1266,7 +1270,7 @@ private:
                 return true;
             }
             if (c == 0) {
-                Fail("Unexpected end of input in entity value");
+                Fail(XMLErrorKind::UnexpectedEnd, "Unexpected end of input in entity value");
             }
             if (c == '%') {
                 ++p_;
@@ -1285,7 +1289,7 @@ private:
         NeedName();
         NeedBlanks();
         if (!ExternalID(true)) {
-            Fail("Expected external or public ID");
+            Fail(XMLErrorKind::ExpectedExternalID, "Expected external or public ID");
         }
         SkipBlanks();
         NeedLiteral(">");

@@ -241,7 +241,9 @@ TEST_F(DataFile, ReadingPassesOnWhatTheReaderAndTheEnvelopeRaise) {
         ReadDataFile("bad.xml", false, "", outcome);
         ADD_FAILURE() << "no error";
     } catch (const EXMLReadError& error) {
-        EXPECT_EQ(error.Message().rfind("In <Stream> (line ", 0), 0u) << error.Message();
+        EXPECT_EQ(error.Kind(), XMLErrorKind::ExpectedName) << error.Message();
+        EXPECT_EQ(error.Line(), 4);
+        EXPECT_EQ(error.Position(), 1);
     }
     EXPECT_THROW(ReadDataFile("missing.xml", false, "", outcome), EFOpenError);
     EXPECT_THROW(ReadDataFile(folder.Path(), false, "", outcome), EFOpenError);

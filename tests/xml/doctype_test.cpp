@@ -6,12 +6,6 @@
 
 namespace {
 
-std::string FirstLineError(std::string_view text, std::string_view marker,
-                           std::string_view description) {
-    const std::size_t pos = (marker.empty() ? text.size() : text.find(marker)) + 1;
-    return "In <Stream> (line 1 pos " + std::to_string(pos) + "): " + std::string(description);
-}
-
 TEST(DocumentType, TheInternalSubsetIsCheckedAndDropped) {
     const std::string text = "<?xml version='1.0'?>\n"
                              "<!DOCTYPE root [\n"
@@ -115,7 +109,10 @@ TEST(DocumentType, MalformedDeclarationsFailWithTheReadersMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ReadError(c.text), FirstLineError(c.text, c.marker, c.description));
+        const std::string_view text(c.text);
+        const std::string_view marker(c.marker);
+        const std::size_t pos = (marker.empty() ? text.size() : text.find(marker)) + 1;
+        ExpectReadFailure(text, 1, static_cast<std::int64_t>(pos), c.description);
     }
 }
 

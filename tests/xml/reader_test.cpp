@@ -78,14 +78,14 @@ TEST(Reader, EachFailureHasItsMessageAndPosition) {
     };
     for (const Failure& f : cases) {
         SCOPED_TRACE(f.text);
-        EXPECT_EQ(ReadError(f.text), At(1, PositionOf(f), f.description));
+        ExpectReadFailure(f.text, 1, static_cast<std::int64_t>(PositionOf(f)), f.description);
     }
 }
 
 TEST(Reader, LinesCountLineFeedsAndPositionsCountCarriageReturns) {
-    EXPECT_EQ(ReadError("<a>\r\n\r\n  <b></c>"), At(3, 9, "Unmatching element end tag"));
-    EXPECT_EQ(ReadError("<a>\n \r<b></c>"), At(2, 9, "Unmatching element end tag"));
-    EXPECT_EQ(ReadError("\n\n\n"), At(4, 1, "Expected element"));
+    ExpectReadFailure("<a>\r\n\r\n  <b></c>", 3, 9, "Unmatching element end tag");
+    ExpectReadFailure("<a>\n \r<b></c>", 2, 9, "Unmatching element end tag");
+    ExpectReadFailure("\n\n\n", 4, 1, "Expected element");
 }
 
 TEST(Reader, AnEmptyStreamGivesNoDocument) {
@@ -115,7 +115,7 @@ TEST(Reader, TheDeclarationGivesTheVersionOnly) {
         << "the equals sign may be left out";
     EXPECT_EQ(ReadDump("<?xml version='1.0' standalone='no'?><a/>"), "a");
     EXPECT_EQ(ReadDump(std::string("<a/>\0junk", 9)), "a") << "a NUL byte ends the input";
-    EXPECT_EQ(ReadError(std::string("<a>\0</a>", 8)), At(1, 4, "Expected \"</\", found \"\""));
+    ExpectReadFailure(std::string("<a>\0</a>", 8), 1, 4, "Expected \"</\", found \"\"");
 }
 
 TEST(Reader, CommentsAroundTheRootAreKeptAndInstructionsSkipped) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "xml/dom.h"
+#include "xml/reader.h"
 
+#include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -18,3 +21,13 @@ std::unique_ptr<TXMLDocument> ParseText(std::string_view text);
 
 // The message of the EXMLReadError that the text raises, or "no error".
 std::string ReadError(std::string_view text);
+
+inline void PrintTo(XMLErrorKind kind, std::ostream* os) {
+    *os << "kind " << static_cast<int>(kind);
+}
+
+// Checks that the text fails to read with an EXMLReadError at the line and position, of the
+// kind that belongs to the description, and with the message "In <Stream> (line L pos P): "
+// followed by the description.
+void ExpectReadFailure(std::string_view text, std::int64_t line, std::int64_t position,
+                       std::string_view description);
