@@ -40,6 +40,13 @@ function(corvane_test name)
   file(GENERATE OUTPUT "${props}" CONTENT
     "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] TIMEOUT 300)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
+  # CTest runs each test in a process of its own, which hides a test that depends on what
+  # another left behind: all of them once more in one process, in a shuffled order, twice.
+  add_test(NAME ${name}.shuffled
+           COMMAND ${name} --gtest_shuffle --gtest_repeat=2)
+  # The longest runs: started first, beside the short ones.
+  set_tests_properties(${name}.shuffled PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1200
+                       LABELS shuffled COST 1000)
 endfunction()
 
 # Adds every direct subfolder of <dir> that holds a CMakeLists.txt, so that

@@ -17,10 +17,9 @@
 #include "document/columns.h"
 #include "document/datafile.h"
 #include "document/pagemanager.h"
-#include "layout/cell.h"
+#include "pages_window.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
-#include "resources/resources.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -41,20 +40,7 @@ constexpr int kRecords = 100000;
 
 HAB g_hab = NULLHANDLE;
 
-constexpr CellDef kContainerCell = {
-    CELL_WINDOW, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 1009, nullptr, nullptr,
-    nullptr,     nullptr,      0};
-constexpr CellDef kPageLayout = {CELL_STACKED,    nullptr, "Notebook page", 0,       100,
-                                 &kContainerCell, nullptr, nullptr,         nullptr, 0};
-
-MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SIZE) {
-        WinSetWindowPos(WinWindowFromID(hwnd, 1004), NULLHANDLE, 0, 0, SHORT1FROMMP(mp2),
-                        SHORT2FROMMP(mp2), SWP_SIZE | SWP_MOVE);
-        return nullptr;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+using modeltest::kPageLayout;
 
 struct Files {
     Files() {
@@ -84,27 +70,11 @@ Files& TheFiles() {
     return files;
 }
 
-// The main window as the shell builds it: a frame with menu bar 100 and a notebook, and the
-// page manager with its first page.
-struct MainWindow {
-    MainWindow() {
-        ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
-        HWND client = NULLHANDLE;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Bench.Main", "Corvane1.5", 0,
-                                   NULLHANDLE, 100, &client);
-        notebook = WinCreateWindow(client, WC_NOTEBOOK, "",
-                                   WS_VISIBLE | BKS_MAJORTABTOP | BKS_TABBEDDIALOG, 0, 0, 10, 10,
-                                   client, HWND_TOP, 1004, nullptr, nullptr);
-        WinSetWindowPos(frame, NULLHANDLE, 0, 0, 1000, 700, SWP_SIZE | SWP_MOVE | SWP_SHOW);
-        pages = std::make_unique<CvPageManegerClass>(notebook);
-        pages->SetAnchorBlock(g_hab);
-        pages->SetFrameWindow(frame);
-        pages->AddPage(&kPageLayout);
-        pmtest::RunUntilIdle();
-    }
+// The main window as the shell builds it, with the page manager and its first page.
+struct MainWindow : modeltest::PagesWindow {
+    MainWindow() { Build(g_hab, 0, 0, 1000, 700); }
     ~MainWindow() {
-        pages.reset();
-        WinDestroyWindow(frame);
+        Destroy();
         pmtest::RunUntilIdle();
     }
     bool Open(const std::string& name) {
@@ -112,10 +82,6 @@ struct MainWindow {
         pmtest::RunUntilIdle();
         return read;
     }
-
-    HWND frame = NULLHANDLE;
-    HWND notebook = NULLHANDLE;
-    std::unique_ptr<CvPageManegerClass> pages;
 };
 
 std::size_t HeapInUse() {
@@ -456,13 +422,9 @@ const std::vector<Ratio> kRatios = {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return pmtest::RunWithDesktop(argc, argv, [&] {
-        g_hab = WinInitialize(0);
-        const HMQ hmq = WinCreateMsgQueue(g_hab, 0);
-        RegisterApplicationResources();
-        RegisterLayoutClasses(g_hab);
-        StartDocumentModel();
+        const pmtest::WindowSystem system;
+        g_hab = system.hab;
         SetShortDateFormat("yyyy/mm/dd");
-        WinRegisterClass(g_hab, "Bench.Main", MainClientProc, CS_SIZEREDRAW, 4);
         {
             // Warm-up: the files made and one opening done, so that the first timings do not
             // pay for the heap's first growth alone.
@@ -470,8 +432,6 @@ int main(int argc, char** argv) {
             window.Open(TheFiles().pages);
         }
         RunBenchmarksWithRatios(&argc, argv, kRatios);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(g_hab);
         return 0;
     });
 }

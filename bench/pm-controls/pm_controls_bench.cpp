@@ -7,6 +7,7 @@
 
 #include "pm/pm.h"
 #include "pm/testing.h"
+#include "pm/testrecord.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -24,22 +25,10 @@ namespace {
 
 constexpr ULONG kRecords = 100000;
 
-// The application's record: its own texts behind the container's part.
-struct Entry {
-    RECORDCORE core;
-    PSZ iconPath;
-    PSZ user;
-    PSZ password;
-    PSZ url;
-    PSZ serial;
-    PSZ memo;
-    PSZ lastUpdate;
-    PSZ expiry;
-    ULONG check;
-    PCSZ mask;
-    ULONG shuffle; // a random key, to undo a sort between runs
-};
-constexpr ULONG kExtra = sizeof(Entry) - sizeof(RECORDCORE);
+// The application's record: its own texts behind the container's part; its key is a random
+// one, to undo a sort between runs.
+using Entry = pmtest::AppRecord;
+constexpr ULONG kExtra = pmtest::kAppRecordExtra;
 
 // The same data kept the plain way.
 struct Plain {
@@ -55,7 +44,7 @@ struct Plain {
     PSZ expiry;
     ULONG check;
     PCSZ mask;
-    ULONG shuffle;
+    ULONG key;
 };
 
 struct Source {
@@ -127,7 +116,7 @@ void FillTexts(R* r, const Source& s) {
     r->expiry = Copy(s.expiry);
     r->check = s.check;
     r->mask = kMask;
-    r->shuffle = s.shuffle;
+    r->key = s.shuffle;
 }
 
 template <class R>
@@ -154,8 +143,8 @@ SHORT CompareRecords(PRECORDCORE a, PRECORDCORE b, PVOID key) {
 }
 
 SHORT ByShuffle(PRECORDCORE a, PRECORDCORE b, PVOID) {
-    const ULONG x = reinterpret_cast<Entry*>(a)->shuffle;
-    const ULONG y = reinterpret_cast<Entry*>(b)->shuffle;
+    const ULONG x = reinterpret_cast<Entry*>(a)->key;
+    const ULONG y = reinterpret_cast<Entry*>(b)->key;
     return static_cast<SHORT>(x < y ? -1 : x > y ? 1 : 0);
 }
 
@@ -501,15 +490,13 @@ BENCHMARK(BM_MemoryPerRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return pmtest::RunWithDesktop(argc, argv, [&] {
-        g_hab = WinInitialize(0);
-        const HMQ hmq = WinCreateMsgQueue(g_hab, 0);
+        const pmtest::WindowSystem system;
+        g_hab = system.hab;
         g_icon = WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE);
         Texts();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(g_hab);
         return 0;
     });
 }

@@ -160,13 +160,11 @@ BENCHMARK(BM_CreateAndDestroyEntryFieldInFrame);
 
 int main(int argc, char** argv) {
     return pmtest::RunWithDesktop(argc, argv, [&] {
-        g_hab = WinInitialize(0);
-        const HMQ hmq = WinCreateMsgQueue(g_hab, 0);
+        const pmtest::WindowSystem system;
+        g_hab = system.hab;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(g_hab);
         return 0;
     });
 }

@@ -2,16 +2,16 @@
 
 #include "demo.h"
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(LayoutDemo, AToolbarButtonReachesTheStatusLine) {
-    const HAB hab = WinInitialize(0);
-    ASSERT_NE(hab, NULLHANDLE);
-    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+using LayoutDemo = pmtest::WindowSystemTest;
+
+TEST_F(LayoutDemo, AToolbarButtonReachesTheStatusLine) {
     HWND toolbar = NULLHANDLE;
     const HWND frame = CreateLayoutDemo(hab, &toolbar);
     ASSERT_NE(frame, NULLHANDLE);
@@ -27,8 +27,6 @@ TEST(LayoutDemo, AToolbarButtonReachesTheStatusLine) {
     EXPECT_STREQ(status, "Command 205");
     EXPECT_TRUE(
         pmtest::GrabScreenPng(RECTL{20, 0, 700, 480}, pmtest::ArtifactPath("layout-demo.png")));
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 } // namespace

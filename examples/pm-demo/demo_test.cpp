@@ -1,29 +1,22 @@
 // The demo as a user sees it, with screenshots in the build's artifacts folder.
 
 #include "demo.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class DemoTest : public ::testing::Test {
+class DemoTest : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
+        WindowSystemTest::SetUp();
         RegisterDemoResources();
         frame = CreateDemoFrame(hab, &client);
         ASSERT_NE(frame, NULLHANDLE);
         pmtest::RunUntilIdle();
     }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;
 };

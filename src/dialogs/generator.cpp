@@ -158,6 +158,10 @@ bool RunPasswordGenerator(HWND owner, std::string& password) {
     return confirmed;
 }
 
+void ForgetGeneratorOptions() {
+    g_recipe = PasswordRecipe{};
+}
+
 void GenerateIntoField(HWND dialog, ULONG fieldId) {
     std::string password;
     if (RunPasswordGenerator(dialog, password)) {

@@ -14,5 +14,7 @@
 bool RunPasswordGenerator(HWND owner, std::string& password);
 // Runs it and, on OK, puts the password into the dialog's field `fieldId`.
 void GenerateIntoField(HWND dialog, ULONG fieldId);
+// The next opening starts from the default options again (the application ends).
+void ForgetGeneratorOptions();
 
 MRESULT GeneratorDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -320,7 +320,7 @@ void TakeCaptureFromHolder() {
 
 } // namespace
 
-void ModalLoop::Run(const std::function<void()>& started, const std::function<void()>& cancel) {
+void ModalLoop::Run(const std::function<void()>& started) {
     TakeCaptureFromHolder();
     QEventLoop loop;
     loop_ = &loop;
@@ -328,18 +328,6 @@ void ModalLoop::Run(const std::function<void()>& started, const std::function<vo
     ++g.modalDepth;
     if (started) {
         QTimer::singleShot(0, &loop, [started] { Guarded(started); });
-    } else if (ScriptedUserActive()) {
-        const char* what = kind_ == ModalKind::MessageBox   ? "a message box"
-                           : kind_ == ModalKind::Dialog     ? "a dialog"
-                           : kind_ == ModalKind::FileDialog ? "a file dialog"
-                           : kind_ == ModalKind::Menu       ? "a popup menu"
-                                                            : "rectangle tracking";
-        QTimer::singleShot(0, &loop, [what, cancel] {
-            ReportUnanswered(std::string("no answer was queued for ") + what);
-            if (cancel) {
-                cancel();
-            }
-        });
     }
     DispatchQueued();
     while (!ended_) {
@@ -355,6 +343,20 @@ void ModalLoop::End() {
     if (loop_ != nullptr) {
         static_cast<QEventLoop*>(loop_)->quit();
     }
+}
+
+namespace {
+
+ScriptHook* g_scriptHook = nullptr;
+
+} // namespace
+
+void SetScriptHook(ScriptHook* hook) {
+    g_scriptHook = hook;
+}
+
+ScriptHook* InstalledScriptHook() {
+    return g_scriptHook;
 }
 
 int ModalDepth() {
@@ -453,6 +455,9 @@ BOOL WinTerminate(HAB hab) {
     g.queue.clear();
     g.desktopWindows.clear();
     g.capture = NULLHANDLE;
+    if (ScriptHook* hook = InstalledScriptHook()) {
+        hook->Reset();
+    }
     g_anchors.Remove(hab);
     g.hab = NULLHANDLE;
     if (g.ownApp != nullptr) {

@@ -352,22 +352,12 @@ ULONG WinProcessDlg(HWND hwndDlg) {
 
     ModalLoop loop(ModalKind::Dialog);
     state->loop = &loop;
-    std::function<void()> started;
-    if (auto answer = TakeAnswer(ModalKind::Dialog)) {
-        started = [hwndDlg, script = std::move(answer->dialog)] {
-            script(hwndDlg);
-            DialogState* s = StateOf(hwndDlg);
-            if (s != nullptr && !s->dismissed) {
-                pmtest::RunUntilIdle();
-                s = StateOf(hwndDlg);
-                if (s != nullptr && !s->dismissed) {
-                    ReportUnanswered("the dialog's script left the dialog open");
-                    WinDismissDlg(hwndDlg, DID_CANCEL);
-                }
-            }
-        };
-    }
-    loop.Run(started, [hwndDlg] { WinDismissDlg(hwndDlg, DID_CANCEL); });
+    ModalStart start;
+    start.kind = ModalKind::Dialog;
+    start.loop = &loop;
+    start.window = hwndDlg;
+    start.cancel = [hwndDlg] { WinDismissDlg(hwndDlg, DID_CANCEL); };
+    loop.Run(ScriptedAnswer(start));
     state = StateOf(hwndDlg);
     if (state == nullptr) {
         Dialogs().erase(hwndDlg); // destroyed while it ran

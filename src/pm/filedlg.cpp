@@ -74,35 +74,14 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
 
     ModalLoop loop(ModalKind::FileDialog);
     QObject::connect(&dialog, &QFileDialog::finished, &dialog, [&loop] { loop.End(); });
-    std::function<void()> started;
-    if (auto answer = TakeAnswer(ModalKind::FileDialog)) {
-        started = [&dialog, answer = *answer] {
-            if (pmtest::FileDialogSeen* seen = answer.fileSeen) {
-                seen->title = FromQt(dialog.windowTitle());
-                seen->button = FromQt(dialog.labelText(QFileDialog::Accept));
-                seen->save = dialog.acceptMode() == QFileDialog::AcceptSave;
-                seen->folder = FromQt(dialog.directory().absolutePath());
-                const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                seen->proposed = edit != nullptr ? FromQt(edit->text()) : std::string();
-                ++seen->count;
-            }
-            if (answer.cancel) {
-                dialog.reject();
-                return;
-            }
-            if (!answer.fileType.empty()) {
-                dialog.selectNameFilter(ToQt(answer.fileType));
-            }
-            // Typed into the name field and confirmed, as a user does it.
-            if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                edit->setText(ToQt(answer.fileName));
-            }
-            dialog.selectFile(ToQt(answer.fileName));
-            QMetaObject::invokeMethod(&dialog, "accept");
-        };
-    }
+    ModalStart start;
+    start.kind = ModalKind::FileDialog;
+    start.loop = &loop;
+    start.widget = &dialog;
+    start.cancel = [&dialog] { dialog.reject(); };
+    const std::function<void()> started = ScriptedAnswer(start);
     dialog.show();
-    loop.Run(started, [&dialog] { dialog.reject(); });
+    loop.Run(started);
 
     pfild->lReturn = DID_CANCEL;
     if (dialog.result() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {

@@ -830,34 +830,13 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     if (at != nullptr && (fs & PU_SELECTITEM) != 0) {
         menu->setActiveAction(at);
     }
-    const auto dismiss = [menu] {
-        if (menu) {
-            SendKey(menu, Qt::Key_Escape);
-        }
-    };
-    std::function<void()> started;
-    if (auto answer = TakeAnswer(ModalKind::Menu)) {
-        ScriptedAnswer a = std::move(*answer);
-        started = [a, hwndMenu, dismiss] {
-            if (a.popupSeen != nullptr) {
-                a.popupSeen->menu = hwndMenu;
-                POINTL origin = DesktopOrigin(hwndMenu);
-                a.popupSeen->position = origin;
-                a.popupSeen->owner = WinQueryWindow(hwndMenu, QW_OWNER);
-                ++a.popupSeen->count;
-            }
-            std::vector<MenuStep> path;
-            if (a.cancel) {
-                dismiss();
-            } else if (!MenuPathToId(hwndMenu, static_cast<USHORT>(a.mbid), &path) ||
-                       !ChooseAlong(path, 0)) {
-                ReportUnanswered("the popup menu has no item " + std::to_string(a.mbid) +
-                                 " that can be chosen");
-                CloseOpenMenus();
-            }
-        };
-    }
-    loop.Run(started, [] { CloseOpenMenus(); });
+    ModalStart start;
+    start.kind = ModalKind::Menu;
+    start.loop = &loop;
+    start.window = hwndMenu;
+    start.widget = menu;
+    start.cancel = [] { CloseOpenMenus(); };
+    loop.Run(ScriptedAnswer(start));
     return TRUE;
 }
 

@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
 #include <utility>
@@ -68,18 +67,6 @@ QMessageBox::Icon IconOf(ULONG style) {
     }
 }
 
-// A click on the button as the user's pointer makes it.
-void Press(QAbstractButton* button) {
-    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
-    const QPointF global = button->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &release);
-}
-
 } // namespace
 
 } // namespace detail
@@ -131,33 +118,26 @@ ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, 
 
     ModalLoop loop(ModalKind::MessageBox);
     QObject::connect(&box, &QMessageBox::finished, &box, [&loop] { loop.End(); });
-    std::function<void()> started;
-    if (auto answer = TakeAnswer(ModalKind::MessageBox)) {
-        started = [&box, &buttons, answer = *answer, hwndOwner, flStyle, pszText, pszCaption] {
-            if (answer.seen != nullptr) {
-                answer.seen->text = pszText != nullptr ? pszText : "";
-                answer.seen->title = pszCaption != nullptr ? pszCaption : "Error";
-                answer.seen->style = flStyle;
-                answer.seen->owner = hwndOwner;
-                ++answer.seen->count;
+    ModalStart start;
+    start.kind = ModalKind::MessageBox;
+    start.loop = &loop;
+    start.widget = &box;
+    start.text = pszText;
+    start.title = pszCaption;
+    start.style = flStyle;
+    start.owner = hwndOwner;
+    start.button = [&buttons](ULONG mbid) -> QWidget* {
+        for (const auto& b : buttons) {
+            if (b.second == mbid) {
+                return b.first;
             }
-            if (!answer.fileName.empty()) {
-                box.grab().save(QString::fromStdString(answer.fileName), "PNG");
-            }
-            for (const auto& b : buttons) {
-                if (b.second == answer.mbid) {
-                    Press(b.first);
-                    return;
-                }
-            }
-            ReportUnanswered("the message box has no button for the answer " +
-                             std::to_string(answer.mbid) + ": \"" + (pszText ? pszText : "") +
-                             "\"");
-            box.reject();
-        };
-    }
+        }
+        return nullptr;
+    };
+    start.cancel = [&box] { box.reject(); };
+    const std::function<void()> started = ScriptedAnswer(start);
     box.show();
-    loop.Run(started, [&box] { box.reject(); });
+    loop.Run(started);
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& b : buttons) {
         if (b.first == clicked) {

@@ -5,6 +5,7 @@
 #include "pm/detail/os2icon.h"
 #include "pm/detail/paint.h"
 #include "pm/detail/registry.h"
+#include "pm/detail/script.h"
 #include "pm/detail/state.h"
 #include "pm/detail/text.h"
 
@@ -29,7 +30,6 @@ HandleTable<BitmapObject, kBitmapHandle> g_bitmaps;
 std::map<std::string, HPOINTER> g_pointerCache; // shared pointers and file icons
 std::map<LONG, HPOINTER> g_systemPointers;
 HPOINTER g_currentPointer = NULLHANDLE;
-std::optional<QPoint> g_scriptedPointer;
 
 bool IsSvg(const std::string& path) {
     return path.size() >= 4 && QString::fromStdString(path.substr(path.size() - 4))
@@ -135,11 +135,12 @@ QWidget* PointerTarget() {
 } // namespace
 
 QPoint PointerGlobal() {
-    return g_scriptedPointer ? *g_scriptedPointer : QCursor::pos();
-}
-
-void SetScriptedPointer(const QPoint& global) {
-    g_scriptedPointer = global;
+    if (const ScriptHook* hook = InstalledScriptHook()) {
+        if (const std::optional<QPoint> held = hook->Pointer()) {
+            return *held;
+        }
+    }
+    return QCursor::pos();
 }
 
 HPOINTER AddPointer(std::unique_ptr<PointerObject> pointer) {
@@ -366,8 +367,8 @@ BOOL WinSetPointerPos(HWND, LONG x, LONG y) {
     }
     const QRect screen = ScreenRect();
     const QPoint p(screen.x() + x, screen.y() + screen.height() - 1 - y);
-    if (g_scriptedPointer) {
-        g_scriptedPointer = p;
+    if (ScriptHook* hook = InstalledScriptHook()) {
+        hook->PointerMoved(p);
     }
     QCursor::setPos(p);
     return TRUE;

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -28,47 +30,130 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-
-namespace detail {
-
-namespace {
-
-bool g_scripted = false;
-void (*g_report)(const std::string&) = nullptr;
-std::deque<ScriptedAnswer> g_answers;
-
-} // namespace
-
-bool ScriptedUserActive() {
-    return g_scripted;
-}
-
-void ReportUnanswered(const std::string& what) {
-    if (g_report != nullptr) {
-        g_report(what);
-    } else {
-        std::fprintf(stderr, "scripted user: %s\n", what.c_str());
-    }
-}
-
-std::optional<ScriptedAnswer> TakeAnswer(ModalKind kind) {
-    for (auto it = g_answers.begin(); it != g_answers.end(); ++it) {
-        if (it->kind == kind) {
-            ScriptedAnswer a = std::move(*it);
-            g_answers.erase(it);
-            return a;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace detail
+#include <optional>
 
 using namespace detail;
 
 namespace pmtest {
 
 namespace {
+
+// What the test queued for the modal loops.
+struct ScriptedAnswer {
+    ModalKind kind = ModalKind::Dialog;
+    ULONG mbid = 0;
+    MessageBoxSeen* seen = nullptr;
+    PopupMenuSeen* popupSeen = nullptr;
+    FileDialogSeen* fileSeen = nullptr;
+    std::function<void(HWND)> dialog;
+    std::string fileName; // or the message box's screenshot
+    std::string fileType; // the file dialog's filter to choose first, when not empty
+    bool cancel = false;
+    std::function<void()> track;
+};
+
+const char* KindName(ModalKind kind) {
+    switch (kind) {
+    case ModalKind::MessageBox:
+        return "a message box";
+    case ModalKind::Dialog:
+        return "a dialog";
+    case ModalKind::FileDialog:
+        return "a file dialog";
+    case ModalKind::Menu:
+        return "a popup menu";
+    case ModalKind::Track:
+        break;
+    }
+    return "rectangle tracking";
+}
+
+std::function<void()> AnswerMessageBoxLoop(const ModalStart& start, ScriptedAnswer a);
+std::function<void()> AnswerDialogLoop(const ModalStart& start, ScriptedAnswer a);
+std::function<void()> AnswerFileDialogLoop(const ModalStart& start, ScriptedAnswer a);
+std::function<void()> AnswerMenuLoop(const ModalStart& start, ScriptedAnswer a);
+std::function<void()> AnswerTrackLoop(const ModalStart& start, ScriptedAnswer a);
+
+// The scripted user: the answers queued, and the keys, buttons and pointer it holds, which
+// are its own and not the desktop's (a Ctrl+W pressed in one test is no Ctrl-click in the
+// next).
+class ScriptedUser final : public ScriptHook {
+public:
+    std::function<void()> Answer(const ModalStart& start) override {
+        for (auto it = answers.begin(); it != answers.end(); ++it) {
+            if (it->kind == start.kind) {
+                ScriptedAnswer a = std::move(*it);
+                answers.erase(it);
+                switch (start.kind) {
+                case ModalKind::MessageBox:
+                    return AnswerMessageBoxLoop(start, std::move(a));
+                case ModalKind::Dialog:
+                    return AnswerDialogLoop(start, std::move(a));
+                case ModalKind::FileDialog:
+                    return AnswerFileDialogLoop(start, std::move(a));
+                case ModalKind::Menu:
+                    return AnswerMenuLoop(start, std::move(a));
+                case ModalKind::Track:
+                    return AnswerTrackLoop(start, std::move(a));
+                }
+            }
+        }
+        if (report == nullptr) {
+            return {}; // a person answers
+        }
+        return [what = KindName(start.kind), cancel = start.cancel] {
+            Unanswered(std::string("no answer was queued for ") + what);
+            if (cancel) {
+                cancel();
+            }
+        };
+    }
+    std::optional<QPoint> Pointer() const override { return pointer; }
+    void PointerMoved(const QPoint& global) override {
+        if (pointer) {
+            pointer = global;
+        }
+    }
+    ~ScriptedUser() override {
+        if (InstalledScriptHook() == this) {
+            SetScriptHook(nullptr);
+        }
+    }
+    void Reset() override {
+        modifiers = Qt::NoModifier;
+        buttons = Qt::NoButton;
+        pointer.reset();
+    }
+
+    static void Unanswered(const std::string& what);
+
+    void (*report)(const std::string&) = nullptr;
+    std::deque<ScriptedAnswer> answers;
+    Qt::KeyboardModifiers modifiers; // held while a key with them is pressed
+    Qt::MouseButtons buttons;
+    std::optional<QPoint> pointer;
+};
+
+// Installed with the first thing a test asks of it.
+ScriptedUser& User() {
+    static ScriptedUser user;
+    if (InstalledScriptHook() != &user) {
+        SetScriptHook(&user);
+    }
+    return user;
+}
+
+void ScriptedUser::Unanswered(const std::string& what) {
+    if (User().report != nullptr) {
+        User().report(what);
+    } else {
+        std::fprintf(stderr, "scripted user: %s\n", what.c_str());
+    }
+}
+
+void Enqueue(ScriptedAnswer a) {
+    User().answers.push_back(std::move(a));
+}
 
 QWidget* KeyTarget(HWND hwnd) {
     if (QWidget* grabber = QWidget::keyboardGrabber()) {
@@ -97,13 +182,14 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString
         return;
     }
     QPointer<QWidget> guard(target);
+    User().modifiers = mods & ~Qt::KeypadModifier;
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QCoreApplication::sendEvent(target, &press);
-    if (!guard) {
-        return;
+    if (guard) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QCoreApplication::sendEvent(guard, &release);
     }
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QCoreApplication::sendEvent(guard, &release);
+    User().modifiers = Qt::NoModifier;
 }
 
 QPoint DesktopToGlobal(LONG x, LONG y) {
@@ -131,7 +217,7 @@ struct Target {
 Target MouseTarget(HWND hwnd, LONG x, LONG y) {
     Target t;
     t.global = ToGlobal(hwnd, x, y);
-    SetScriptedPointer(t.global);
+    User().pointer = t.global;
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         t.widget = grabber;
     } else {
@@ -160,12 +246,9 @@ void SendMouse(const Target& t, QEvent::Type type, Qt::MouseButton button,
     if (t.widget == nullptr) {
         return;
     }
-    QMouseEvent e(type, QPointF(t.local), QPointF(t.global), button, buttons,
-                  QApplication::keyboardModifiers());
+    QMouseEvent e(type, QPointF(t.local), QPointF(t.global), button, buttons, User().modifiers);
     QCoreApplication::sendEvent(t.widget, &e);
 }
-
-Qt::MouseButtons g_buttons;
 
 } // namespace
 
@@ -203,9 +286,20 @@ int RunWithDesktop(int argc, char** argv, const std::function<int()>& body) {
     return body();
 }
 
+WindowSystem::WindowSystem()
+    : hab(WinInitialize(0)), hmq(hab != NULLHANDLE ? WinCreateMsgQueue(hab, 0) : NULLHANDLE) {}
+
+WindowSystem::~WindowSystem() {
+    if (hmq != NULLHANDLE) {
+        WinDestroyMsgQueue(hmq);
+    }
+    if (hab != NULLHANDLE) {
+        WinTerminate(hab);
+    }
+}
+
 void EnableScriptedUser(void (*report)(const std::string& what)) {
-    g_scripted = true;
-    g_report = report;
+    User().report = report;
 }
 
 void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen, const std::string& screenshot) {
@@ -214,14 +308,14 @@ void AnswerMessageBox(ULONG mbid, MessageBoxSeen* seen, const std::string& scree
     a.mbid = mbid;
     a.seen = seen;
     a.fileName = screenshot;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void AnswerDialog(std::function<void(HWND)> script) {
     ScriptedAnswer a;
     a.kind = ModalKind::Dialog;
     a.dialog = std::move(script);
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void AnswerFileDialog(std::string fullName, FileDialogSeen* seen) {
@@ -229,7 +323,7 @@ void AnswerFileDialog(std::string fullName, FileDialogSeen* seen) {
     a.kind = ModalKind::FileDialog;
     a.fileName = std::move(fullName);
     a.fileSeen = seen;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen* seen) {
@@ -238,7 +332,7 @@ void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen
     a.fileName = std::move(fullName);
     a.fileType = std::move(fileType);
     a.fileSeen = seen;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void CancelFileDialog(FileDialogSeen* seen) {
@@ -246,14 +340,14 @@ void CancelFileDialog(FileDialogSeen* seen) {
     a.kind = ModalKind::FileDialog;
     a.cancel = true;
     a.fileSeen = seen;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void AnswerTrack(std::function<void()> script) {
     ScriptedAnswer a;
     a.kind = ModalKind::Track;
     a.track = std::move(script);
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen) {
@@ -261,7 +355,7 @@ void AnswerPopupMenu(ULONG id, PopupMenuSeen* seen) {
     a.kind = ModalKind::Menu;
     a.mbid = id;
     a.popupSeen = seen;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 void DismissPopupMenu(PopupMenuSeen* seen) {
@@ -269,15 +363,23 @@ void DismissPopupMenu(PopupMenuSeen* seen) {
     a.kind = ModalKind::Menu;
     a.cancel = true;
     a.popupSeen = seen;
-    g_answers.push_back(std::move(a));
+    Enqueue(std::move(a));
 }
 
 std::size_t PendingAnswers() {
-    return g_answers.size();
+    return User().answers.size();
+}
+
+std::string DescribePendingAnswers() {
+    std::string text;
+    for (const ScriptedAnswer& a : User().answers) {
+        text += (text.empty() ? "" : ", ") + std::string(KindName(a.kind));
+    }
+    return text;
 }
 
 void ClearAnswers() {
-    g_answers.clear();
+    User().answers.clear();
 }
 
 void TypeText(HWND hwnd, std::string_view text) {
@@ -347,19 +449,19 @@ void ClearText(HWND hwnd) {
 
 void MoveMouse(HWND hwnd, LONG x, LONG y) {
     const Target t = MouseTarget(hwnd, x, y);
-    SendMouse(t, QEvent::MouseMove, Qt::NoButton, g_buttons);
+    SendMouse(t, QEvent::MouseMove, Qt::NoButton, User().buttons);
 }
 
 void PressButton(HWND hwnd, LONG x, LONG y, int button) {
     const Target t = MouseTarget(hwnd, x, y);
-    SendMouse(t, QEvent::MouseMove, Qt::NoButton, g_buttons);
-    g_buttons |= Button(button);
-    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonPress, Button(button), g_buttons);
+    SendMouse(t, QEvent::MouseMove, Qt::NoButton, User().buttons);
+    User().buttons |= Button(button);
+    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonPress, Button(button), User().buttons);
 }
 
 void ReleaseButton(HWND hwnd, LONG x, LONG y, int button) {
-    g_buttons &= ~Qt::MouseButtons(Button(button));
-    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonRelease, Button(button), g_buttons);
+    User().buttons &= ~Qt::MouseButtons(Button(button));
+    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonRelease, Button(button), User().buttons);
 }
 
 void Click(HWND hwnd, LONG x, LONG y, int button) {
@@ -369,8 +471,8 @@ void Click(HWND hwnd, LONG x, LONG y, int button) {
 
 void DoubleClick(HWND hwnd, LONG x, LONG y) {
     Click(hwnd, x, y, 1);
-    g_buttons |= Qt::LeftButton;
-    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonDblClick, Qt::LeftButton, g_buttons);
+    User().buttons |= Qt::LeftButton;
+    SendMouse(MouseTarget(hwnd, x, y), QEvent::MouseButtonDblClick, Qt::LeftButton, User().buttons);
     ReleaseButton(hwnd, x, y, 1);
 }
 
@@ -416,6 +518,120 @@ bool ChooseInBar(HWND bar, const std::vector<MenuStep>& path) {
     }
     RunUntilIdle();
     return chosen;
+}
+
+} // namespace
+
+namespace {
+
+// A click on a button of Qt's own (a message box's) as the user's pointer makes it.
+void ClickQtButton(QWidget* button) {
+    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global = button->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &release);
+}
+
+std::function<void()> AnswerMessageBoxLoop(const ModalStart& start, ScriptedAnswer a) {
+    return [start, a] {
+        const std::string text = start.text != nullptr ? start.text : "";
+        if (a.seen != nullptr) {
+            a.seen->text = text;
+            a.seen->title = start.title != nullptr ? start.title : "Error";
+            a.seen->style = start.style;
+            a.seen->owner = start.owner;
+            ++a.seen->count;
+        }
+        if (!a.fileName.empty()) {
+            start.widget->grab().save(QString::fromStdString(a.fileName), "PNG");
+        }
+        if (QWidget* button = start.button(a.mbid)) {
+            ClickQtButton(button);
+            return;
+        }
+        ScriptedUser::Unanswered("the message box has no button for the answer " +
+                                 std::to_string(a.mbid) + ": \"" + text + "\"");
+        start.cancel();
+    };
+}
+
+std::function<void()> AnswerDialogLoop(const ModalStart& start, ScriptedAnswer a) {
+    return [start, script = std::move(a.dialog)] {
+        script(start.window);
+        if (!start.loop->Ended()) {
+            RunUntilIdle();
+            if (!start.loop->Ended()) {
+                ScriptedUser::Unanswered("the dialog's script left the dialog open");
+                start.cancel();
+            }
+        }
+    };
+}
+
+std::function<void()> AnswerFileDialogLoop(const ModalStart& start, ScriptedAnswer a) {
+    return [start, a] {
+        auto* dialog = qobject_cast<QFileDialog*>(start.widget);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (FileDialogSeen* seen = a.fileSeen) {
+            seen->title = FromQt(dialog->windowTitle());
+            seen->button = FromQt(dialog->labelText(QFileDialog::Accept));
+            seen->save = dialog->acceptMode() == QFileDialog::AcceptSave;
+            seen->folder = FromQt(dialog->directory().absolutePath());
+            seen->proposed = edit != nullptr ? FromQt(edit->text()) : std::string();
+            ++seen->count;
+        }
+        if (a.cancel) {
+            dialog->reject();
+            return;
+        }
+        if (!a.fileType.empty()) {
+            dialog->selectNameFilter(ToQt(a.fileType));
+        }
+        // Typed into the name field and confirmed, as a user does it.
+        if (edit != nullptr) {
+            edit->setText(ToQt(a.fileName));
+        }
+        dialog->selectFile(ToQt(a.fileName));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+std::function<void()> AnswerMenuLoop(const ModalStart& start, ScriptedAnswer a) {
+    return [start, a, menu = QPointer<QWidget>(start.widget)] {
+        if (PopupMenuSeen* seen = a.popupSeen) {
+            seen->menu = start.window;
+            seen->position = DesktopOrigin(start.window);
+            seen->owner = WinQueryWindow(start.window, QW_OWNER);
+            ++seen->count;
+        }
+        if (a.cancel) {
+            if (menu) {
+                SendKey(menu, Qt::Key_Escape, Qt::NoModifier, QString());
+            }
+            return;
+        }
+        std::vector<MenuStep> path;
+        if (!MenuPathToId(start.window, static_cast<USHORT>(a.mbid), &path) ||
+            !ChooseAlong(path, 0)) {
+            ScriptedUser::Unanswered("the popup menu has no item " + std::to_string(a.mbid) +
+                                     " that can be chosen");
+            start.cancel();
+        }
+    };
+}
+
+std::function<void()> AnswerTrackLoop(const ModalStart& start, ScriptedAnswer a) {
+    return [start, script = std::move(a.track)] {
+        script();
+        if (!start.loop->Ended()) {
+            ScriptedUser::Unanswered("the tracking script left the tracking running");
+            start.cancel();
+        }
+    };
 }
 
 } // namespace
@@ -521,7 +737,7 @@ void Wheel(HWND hwnd, LONG x, LONG y, int notches) {
         return;
     }
     QWheelEvent e(QPointF(t.local), QPointF(t.global), QPoint(), QPoint(0, notches * 120),
-                  g_buttons, QApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+                  User().buttons, User().modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(t.widget, &e);
     RunUntilIdle();
 }
@@ -548,7 +764,7 @@ bool DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& files)
     if (info == nullptr) {
         return false;
     }
-    SetScriptedPointer(ToGlobal(hwnd, x, y));
+    User().pointer = ToGlobal(hwnd, x, y);
     const MPARAM pos = MPFROM2SHORT(static_cast<USHORT>(desk.x), static_cast<USHORT>(desk.y));
     bool accepted = false;
     {

@@ -10,7 +10,12 @@
 // enables it) a modal loop that finds no answer is reported as a test failure and ended with
 // Cancel, so a forgotten answer never hangs a test.
 //
-// GUI tests link corvane_pm_testmain, whose main sets QT_QPA_PLATFORM=offscreen unless set.
+// The keys, mouse buttons and pointer position the scripted user holds are its own, not the
+// desktop's, and WinTerminate lets go of them.
+//
+// This is the library corvane_pm_testing, which the product never links: it hooks into the
+// window system only once a test uses it. GUI tests link corvane_pm_testmain, whose main sets
+// QT_QPA_PLATFORM=offscreen unless set and fails a test that leaves answers unused.
 
 #include "pm/types.h"
 
@@ -26,6 +31,20 @@ namespace pmtest {
 
 // Runs body with the desktop (the Qt application) alive; what body returns is the result.
 int RunWithDesktop(int argc, char** argv, const std::function<int()>& body);
+
+// The window system for a test or a benchmark: an anchor block and its message queue, both
+// NULLHANDLE when it cannot start. WinTerminate, when this goes, destroys what was left.
+class WindowSystem {
+public:
+    WindowSystem();
+    ~WindowSystem();
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    const HAB hab;
+    const HMQ hmq;
+};
+
 // From now on unanswered modal loops call report and end with Cancel.
 void EnableScriptedUser(void (*report)(const std::string& what));
 
@@ -60,8 +79,9 @@ void AnswerFileDialog(std::string fullName, std::string fileType, FileDialogSeen
 void CancelFileDialog(FileDialogSeen* seen = nullptr);
 // The next WinTrackRect runs script while it tracks (MoveMouse, ReleaseButton, PressKey...).
 void AnswerTrack(std::function<void()> script);
-// Answers queued and not taken yet.
+// Answers queued and not taken yet, and what they were for ("a dialog, a message box").
 std::size_t PendingAnswers();
+std::string DescribePendingAnswers();
 void ClearAnswers();
 
 // Characters as a user types them (each a key press and release), bytes in the process code

@@ -201,17 +201,11 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
     tracker.grabKeyboard();
     QApplication::setOverrideCursor((info.fs & TF_MOVE) == TF_MOVE ? Qt::SizeAllCursor
                                                                    : Qt::CrossCursor);
-    std::function<void()> started;
-    if (auto answer = TakeAnswer(ModalKind::Track)) {
-        started = [&loop, script = std::move(answer->track)] {
-            script();
-            if (!loop.Ended()) {
-                ReportUnanswered("the tracking script left the tracking running");
-                loop.End();
-            }
-        };
-    }
-    loop.Run(started, [&loop] { loop.End(); });
+    ModalStart start;
+    start.kind = ModalKind::Track;
+    start.loop = &loop;
+    start.cancel = [&loop] { loop.End(); };
+    loop.Run(ScriptedAnswer(start));
     QApplication::restoreOverrideCursor();
     tracker.releaseKeyboard();
     tracker.releaseMouse();

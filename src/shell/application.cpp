@@ -2,6 +2,7 @@
 
 #include "controls/menus.h"
 #include "crypto/envelope.h"
+#include "dialogs/generator.h"
 #include "dialogs/settings.h"
 #include "dialogs/startup.h"
 #include "document/backup.h"
@@ -26,6 +27,7 @@
 #include "shell/mainwindow.h"
 #include "shell/openflow.h"
 #include "shell/settings.h"
+#include "shell/sorting.h"
 #include "shell/undo.h"
 #include "xml/writer.h"
 
@@ -206,6 +208,9 @@ void ShutdownApplication() {
     }
     SettingsSource = nullptr;
     EndEditHistory();
+    // What this run remembered between openings goes with it.
+    ForgetPageSorts();
+    ForgetGeneratorOptions();
     delete g_app.pageManager;
     g_app.pageManager = nullptr;
     WinDestroyMsgQueue(g_app.hmq);

@@ -97,6 +97,10 @@ void ColumnTitleClicked(const void* column) {
     }
 }
 
+void ForgetPageSorts() {
+    g_sorts.clear();
+}
+
 void ShowSortOfShownPage() {
     ShowSort(PageManager().ShownPage());
 }

@@ -13,3 +13,5 @@ void SortShownPage(LONG field);
 void ColumnTitleClicked(const void* column);
 // The sort menu's check marks for the page the notebook now shows.
 void ShowSortOfShownPage();
+// Every page unsorted (the notebook goes, and a new one numbers its pages from 1 again).
+void ForgetPageSorts();

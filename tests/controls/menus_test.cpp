@@ -1,5 +1,6 @@
 #include "controls/menus.h"
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
 
@@ -23,12 +24,10 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class MenuBarTest : public ::testing::Test {
+class MenuBarTest : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
         WinRegisterClass(hab, "MenuBarTest.Client", ClientProc, 0, 0);
         ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
@@ -42,12 +41,9 @@ protected:
     }
     void TearDown() override {
         WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        WindowSystemTest::TearDown();
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;
     HWND bar = NULLHANDLE;

@@ -1,7 +1,6 @@
 // ConfigureRecord and ConfigurePage on real pages: a main frame with menu bar 100 and a
 // notebook, a page manager on it, records read from a data file.
 
-#include "../document/scratch.h"
 #include "controls/menus.h"
 #include "dialogs/page.h"
 #include "dialogs/record.h"
@@ -11,7 +10,9 @@
 #include "document/pagemanager.h"
 #include "fixture.h"
 #include "layout/cell.h"
+#include "pages_window.h"
 #include "resources/dialog_ids.h"
+#include "scratch.h"
 
 #include <QColor>
 #include <QImage>
@@ -20,69 +21,22 @@
 
 namespace {
 
-constexpr CellDef kContainerCell = {CELL_WINDOW,
-                                    WC_CONTAINER,
-                                    "",
-                                    WS_VISIBLE | CCS_SINGLESEL,
-                                    CvPageManegerClass::kContainerId,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    0};
-constexpr CellDef kPageLayout = {CELL_STACKED,    nullptr, "Notebook page", 0,       100,
-                                 &kContainerCell, nullptr, nullptr,         nullptr, 0};
-
-MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SIZE) {
-        WinSetWindowPos(WinWindowFromID(hwnd, 1004), NULLHANDLE, 0, 0, SHORT1FROMMP(mp2),
-                        SHORT2FROMMP(mp2), SWP_SIZE | SWP_MOVE);
-        return nullptr;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+using modeltest::kPageLayout;
 
 void Press(HWND dialog, ULONG id) {
     pmtest::ClickWindow(Item(dialog, id));
 }
 
-class ConfigureTest : public ::testing::Test {
+class ConfigureTest : public pmtest::WindowSystemTest, public modeltest::PagesWindow {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, NULLHANDLE);
-        RegisterApplicationResources();
-        ASSERT_TRUE(RegisterLayoutClasses(hab));
-        StartDocumentModel();
+        WindowSystemTest::SetUp();
         InitializeDialogs();
-        WinRegisterClass(hab, "ConfigureTest.Main", MainClientProc, CS_SIZEREDRAW, 4);
-        ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "ConfigureTest.Main", "Corvane", 0,
-                                   NULLHANDLE, 100, &client);
-        ASSERT_NE(frame, NULLHANDLE);
-        notebook = WinCreateWindow(client, WC_NOTEBOOK, "",
-                                   WS_VISIBLE | BKS_MAJORTABTOP | BKS_TABBEDDIALOG, 0, 0, 10, 10,
-                                   client, HWND_TOP, 1004, nullptr, nullptr);
-        ASSERT_NE(notebook, NULLHANDLE);
-        WinSetWindowPos(frame, NULLHANDLE, 20, 20, 900, 500,
-                        SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-        pages = std::make_unique<CvPageManegerClass>(notebook);
-        pages->SetAnchorBlock(hab);
-        pages->LoadMessages();
-        pages->SetFrameWindow(frame);
-        ASSERT_NE(pages->AddPage(&kPageLayout), nullptr);
-        pages->ClearPageMenus();
-        pages->RebuildPageMenus();
-        pmtest::RunUntilIdle();
+        ASSERT_TRUE(Build(hab));
     }
     void TearDown() override {
-        pmtest::ClearAnswers();
-        pages.reset();
-        WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        Destroy();
+        WindowSystemTest::TearDown();
     }
 
     // Opens a data file of one page into the notebook; its records become the shown page's.
@@ -134,12 +88,6 @@ protected:
     }
 
     ScratchFolder scratch;
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    HWND frame = NULLHANDLE;
-    HWND client = NULLHANDLE;
-    HWND notebook = NULLHANDLE;
-    std::unique_ptr<CvPageManegerClass> pages;
 };
 
 // --- ConfigureRecord -----------------------------------------------------------------------
@@ -149,6 +97,7 @@ TEST_F(ConfigureTest, WithoutASelectedRecordNoDialogOpens) {
     pmtest::AnswerDialog([](HWND dlg) { WinDismissDlg(dlg, 1); });
     ConfigureRecord(*pages, client);
     EXPECT_EQ(pmtest::PendingAnswers(), 1u);
+    pmtest::ClearAnswers(); // unused on purpose
 }
 
 TEST_F(ConfigureTest, OkStoresTheFieldsWithPlaceholdersAndTodayAsLastUpdate) {

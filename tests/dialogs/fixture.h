@@ -4,19 +4,17 @@
 // window that owns the dialogs, and helpers that read the dialogs' controls.
 
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, NULLHANDLE);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
         WinRegisterClass(hab, "Dialogs.Test.Client", WinDefWindowProc, 0, 4);
         ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_TASKLIST;
@@ -26,12 +24,9 @@ protected:
     }
     void TearDown() override {
         WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        WindowSystemTest::TearDown();
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;
 };

@@ -1,12 +1,12 @@
 #include "base/dates.h"
 #include "crypto/envelope.h"
-#include "document/datafile.h"
 #include "document/backup.h"
 #include "document/datafile.h"
 #include "document/messages.h"
 #include "document/xmldoc.h"
 #include "os/codepage.h"
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
 #include "scratch.h"
@@ -118,21 +118,15 @@ constexpr char kMailFile[] =
 constexpr ULONG kErrorStyle = MB_CANCEL | MB_ERROR;
 constexpr ULONG kQuestionStyle = MB_YESNO | MB_ICONQUESTION;
 
-class DocumentObject : public ::testing::Test {
+class DocumentObject : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
         LoadDocumentMessages(hab);
         doc.SetOwner(&pages);
         pages.pages.push_back(MailPage());
         pages.mode = LockHide;
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
     }
 
     // Names the document, as the page manager's SetDocumentName does.
@@ -151,8 +145,6 @@ protected:
         EXPECT_EQ(seen.owner, NULLHANDLE);
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     ScratchFolder folder;
     CheapKeys cheap;
     Pages pages;

@@ -3,6 +3,7 @@
 #include "layout/cell.h"
 #include "layout/toolbar.h"
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
 
@@ -22,21 +23,14 @@ inline std::ostream& operator<<(std::ostream& os, const Place& p) {
 }
 
 // An anchor block, a queue, the layout classes and the application's resources per test.
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, NULLHANDLE);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
         InitializeLayoutKit();
         ASSERT_TRUE(RegisterLayoutClasses(hab));
         WinRegisterClass(hab, "Test.Leaf", LeafProc, CS_SIZEREDRAW, 4);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
     }
 
     static MRESULT LeafProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -70,9 +64,6 @@ protected:
     static QRgb At(const QImage& image, int x, int y) {
         return image.pixel(x, image.height() - 1 - y) & 0xFFFFFF;
     }
-
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
 };
 
 // The colours of the indices the kit draws with.

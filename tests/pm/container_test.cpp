@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "pictures.h"
 #include "pm/detail/core.h"
+#include "pm/testrecord.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,21 +23,8 @@
 
 namespace {
 
-// An application record laid out as the record container lays its records out.
-struct Entry {
-    RECORDCORE core;
-    PSZ iconPath;
-    PSZ user;
-    PSZ password;
-    PSZ url;
-    PSZ serial;
-    PSZ memo;
-    PSZ lastUpdate;
-    PSZ expiry;
-    ULONG check;
-    PCSZ mask;
-};
-constexpr ULONG kExtra = sizeof(Entry) - sizeof(RECORDCORE);
+using Entry = pmtest::AppRecord;
+constexpr ULONG kExtra = pmtest::kAppRecordExtra;
 constexpr PCSZ kMask = "--------";
 
 struct CnrNote {

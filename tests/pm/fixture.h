@@ -1,26 +1,15 @@
 #pragma once
 
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// An anchor block and a queue for each test; WinTerminate destroys what a test leaves.
-class PmTest : public ::testing::Test {
+class PmTest : public pmtest::WindowSystemTest {
 protected:
-    void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, NULLHANDLE);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
-
     // A top-level plain window of a class whose procedure is proc.
     HWND MakeWindow(PFNWP proc, HWND parent = HWND_DESKTOP, LONG x = 0, LONG y = 0, LONG cx = 100,
                     LONG cy = 100, ULONG id = 1, ULONG style = WS_VISIBLE) {
@@ -29,9 +18,6 @@ protected:
         return WinCreateWindow(parent, cls.c_str(), "", style, x, y, cx, cy, NULLHANDLE, HWND_TOP,
                                id, nullptr, nullptr);
     }
-
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
 };
 
 inline MRESULT PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

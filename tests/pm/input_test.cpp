@@ -84,6 +84,20 @@ TEST_F(InputTest, MouseMessagesCarryPmCoordinates) {
     EXPECT_EQ(p.y, 100 + 0);
 }
 
+TEST_F(InputTest, TheScriptedUserHoldsNoModifierAfterAKeyWithOne) {
+    pmtest::PressChar(hwnd, 'w', KC_CTRL);
+    pmtest::PressKey(hwnd, VK_TAB, KC_SHIFT);
+    pmtest::Click(hwnd, 10, 5);
+    int clicks = 0;
+    for (const Input& i : g_input) {
+        if (i.msg == WM_BUTTON1DOWN || i.msg == WM_BUTTON1UP) {
+            ++clicks;
+            EXPECT_EQ(i.fs & (KC_CTRL | KC_SHIFT | KC_ALT), 0) << "a plain click";
+        }
+    }
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(InputTest, ADisabledWindowGetsNoInput) {
     const HWND child = MakeWindow(InputProc, hwnd, 10, 10, 50, 50, 2);
     WinEnableWindow(hwnd, FALSE); // the child is in a disabled window

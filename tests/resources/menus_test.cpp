@@ -1,4 +1,5 @@
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
 
@@ -8,12 +9,10 @@
 
 namespace {
 
-class MenuResources : public ::testing::Test {
+class MenuResources : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
         ULONG flags = FCF_TITLEBAR;
         frame =
@@ -22,8 +21,7 @@ protected:
     }
     void TearDown() override {
         WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        WindowSystemTest::TearDown();
     }
     std::vector<std::string> Items(ULONG id) {
         const HWND menu = WinLoadMenu(frame, NULLHANDLE, id);
@@ -33,8 +31,6 @@ protected:
         return out;
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     HWND frame = NULLHANDLE;
 };
 

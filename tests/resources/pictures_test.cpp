@@ -1,19 +1,17 @@
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Pictures : public ::testing::Test {
+class Pictures : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        ASSERT_NE(hab_, NULLHANDLE);
+        WindowSystemTest::SetUp();
         RegisterApplicationResources();
     }
-    void TearDown() override { WinTerminate(hab_); }
-    HAB hab_ = NULLHANDLE;
 };
 
 TEST_F(Pictures, EveryToolbarAndColumnBitmapLoadsAt32By32) {

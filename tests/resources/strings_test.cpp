@@ -1,4 +1,5 @@
 #include "pm/pm.h"
+#include "pm/testfixture.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,9 @@
 
 namespace {
 
-TEST(Strings, TheToolbarHintsKeepTheirBlanks) {
-    const HAB hab = WinInitialize(0);
-    ASSERT_NE(hab, NULLHANDLE);
+using Strings = pmtest::WindowSystemTest;
+
+TEST_F(Strings, TheToolbarHintsKeepTheirBlanks) {
     RegisterApplicationResources();
     const struct {
         ULONG id;
@@ -31,7 +32,6 @@ TEST(Strings, TheToolbarHintsKeepTheirBlanks) {
     }
     char buffer[8];
     EXPECT_EQ(WinLoadString(hab, NULLHANDLE, 265, sizeof buffer, buffer), 0); // no hint
-    WinTerminate(hab);
 }
 
 } // namespace

@@ -1183,7 +1183,7 @@ TEST_F(AppTest, NoOpenThatDidNotHappenHereLeavesTheFileToBeWrittenInTheClear) {
         way();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-        pmtest::AnswerMessageBox(MBID_YES);
+        // The save asks nothing: a question would show the file's encryption in doubt.
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
         EXPECT_TRUE(Document().IsEncrypted());
         EXPECT_TRUE(Enciphered(dir / "keys.crp", "pass"));

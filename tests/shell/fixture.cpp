@@ -85,7 +85,6 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     Stop();
-    pmtest::ClearAnswers();
 }
 
 bool AppTest::Start(const std::vector<std::string>& arguments) {

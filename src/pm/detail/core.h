@@ -191,9 +191,8 @@ public:
     ~ModalLoop();
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
-    // Runs until End. `started` runs once the loop is running (the scripted user's answer);
-    // `cancel` ends the loop the way a user's Cancel would.
-    void Run(const std::function<void()>& started, const std::function<void()>& cancel);
+    // Runs until End. `started` runs once the loop is running (a test driver's answer).
+    void Run(const std::function<void()>& started);
     void End();
     bool Ended() const { return ended_; }
     ModalKind Kind() const { return kind_; }
@@ -246,9 +245,8 @@ QRect ScreenRect();
 LONG ScreenHeight();
 // Where the inside of a widget starts in Qt's global coordinates (hidden windows included).
 QPoint GlobalTopLeft(const QWidget* widget);
-// The pointer's position in Qt's global coordinates (the scripted user's, while it acts).
+// The pointer's position in Qt's global coordinates (a test driver's, once it moved it).
 QPoint PointerGlobal();
-void SetScriptedPointer(const QPoint& global);
 // The height of what the window's children are placed in.
 LONG InnerHeight(HWND parent);
 // PM position (x, y from the parent's lower left) of a window.

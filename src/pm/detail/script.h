@@ -1,31 +1,57 @@
 #pragma once
 
-// The answers the scripted user queued for the modal loops.
+// Where a test driver meets the window system. The modal loops describe themselves to the
+// hook as they start and run what it gives them once they run; the pointer the driver holds
+// stands for the desktop's. The product installs none, and then nothing here acts.
 
 #include "pm/detail/core.h"
-#include "pm/testing.h"
 
+#include <QPoint>
 #include <functional>
 #include <optional>
-#include <string>
+
+class QWidget;
 
 namespace detail {
 
-struct ScriptedAnswer {
+// A modal loop about to run, as a user meets it.
+struct ModalStart {
     ModalKind kind = ModalKind::Dialog;
-    ULONG mbid = 0;
-    pmtest::MessageBoxSeen* seen = nullptr;
-    pmtest::PopupMenuSeen* popupSeen = nullptr;
-    pmtest::FileDialogSeen* fileSeen = nullptr;
-    std::function<void(HWND)> dialog;
-    std::string fileName; // or the message box's screenshot
-    std::string fileType; // the file dialog's filter to choose first, when not empty
-    bool cancel = false;
-    std::function<void()> track;
+    ModalLoop* loop = nullptr;
+    HWND window = NULLHANDLE;  // the dialog, the popup menu
+    QWidget* widget = nullptr; // the message box, the file dialog, the popup menu
+    // A message box's texts as given (a null title shows as "Error"), its style and owner.
+    const char* text = nullptr;
+    const char* title = nullptr;
+    ULONG style = 0;
+    HWND owner = NULLHANDLE;
+    // The message box's button of an answer (MBID_...); null when it has none.
+    std::function<QWidget*(ULONG mbid)> button;
+    // Ends the loop the way a user's Cancel would.
+    std::function<void()> cancel;
 };
 
-bool ScriptedUserActive();
-void ReportUnanswered(const std::string& what);
-std::optional<ScriptedAnswer> TakeAnswer(ModalKind kind);
+class ScriptHook {
+public:
+    virtual ~ScriptHook() = default;
+    // What the loop runs once it runs: the driver's answer, or its report that it has none.
+    // Empty leaves the loop to the user.
+    virtual std::function<void()> Answer(const ModalStart& start) = 0;
+    // Where the driver holds the pointer (Qt's global coordinates); none until it moves it.
+    virtual std::optional<QPoint> Pointer() const = 0;
+    // The program moved the pointer (WinSetPointerPos).
+    virtual void PointerMoved(const QPoint& global) = 0;
+    // The window system ends: the driver lets go of the keys, buttons and pointer it holds.
+    virtual void Reset() = 0;
+};
+
+// Null (the product) or the test driver's.
+void SetScriptHook(ScriptHook* hook);
+ScriptHook* InstalledScriptHook();
+
+inline std::function<void()> ScriptedAnswer(const ModalStart& start) {
+    ScriptHook* hook = InstalledScriptHook();
+    return hook != nullptr ? hook->Answer(start) : std::function<void()>();
+}
 
 } // namespace detail
