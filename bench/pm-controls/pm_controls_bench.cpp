@@ -225,25 +225,9 @@ private:
         auto* f = static_cast<PFIELDINFO>(
             PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(9), MPVOID)));
         const PFIELDINFO first = f;
-        static const char* const kTitles[] = {"Icon",     "Description", "User",
-                                              "Password", "URL",         "Serial Number",
-                                              "Memo",     "Last Update", "Expiry Date"};
-        const ULONG offsets[] = {
-            offsetof(RECORDCORE, hptrIcon), offsetof(RECORDCORE, pszIcon), offsetof(Entry, user),
-            offsetof(Entry, password),      offsetof(Entry, url),          offsetof(Entry, serial),
-            offsetof(Entry, memo),          offsetof(Entry, lastUpdate),   offsetof(Entry, expiry)};
-        PFIELDINFO second = nullptr;
-        for (int i = 0; i < 9; ++i) {
-            f->flData = (i == 0 ? CFA_BITMAPORICON : CFA_STRING) | CFA_LEFT | CFA_HORZSEPARATOR |
-                        (i == 1 ? 0 : CFA_SEPARATOR) | (i >= 7 ? CFA_FIREADONLY : 0);
-            f->flTitle = CFA_STRING | CFA_LEFT | CFA_FITITLEREADONLY;
-            f->pTitleData = const_cast<char*>(kTitles[i]);
-            f->offStruct = offsets[i];
-            if (i == 1) {
-                second = f;
-            }
-            f = f->pNextFieldInfo;
-        }
+        PFIELDINFO columns[9] = {};
+        pmtest::DescribeAppColumns(first, columns);
+        const PFIELDINFO second = columns[1];
         FIELDINFOINSERT fii{sizeof fii, reinterpret_cast<PFIELDINFO>(CMA_FIRST), TRUE, 9};
         WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fii));
         CNRINFO info{};

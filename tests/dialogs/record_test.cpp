@@ -63,14 +63,27 @@ void Set(char* buffer, const std::string& text) {
     std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
+// The texts the dialog opens with, in its exchange record's buffers; those not named empty.
+struct Texts {
+    std::string icon{}, description{}, user{}, password{}, url{}, serial{}, memo{}, lastUpdate{},
+        expiry{};
+};
+
+void Fill(const Texts& t) {
+    const std::string* const byField[] = {&t.icon,     &t.description, &t.user,
+                                          &t.password, &t.url,         &t.serial,
+                                          &t.memo,     &t.lastUpdate,  &t.expiry};
+    for (std::int32_t field = 1; field <= 9; ++field) {
+        Set(RecordDialogField(RecordExchange, field), *byField[field - 1]);
+    }
+}
+
 class RecordDialogTest : public DialogsTest {
 protected:
     void SetUp() override {
         DialogsTest::SetUp();
         InitializeDialogs();
-        for (std::int32_t field = 1; field <= 9; ++field) {
-            Set(RecordDialogField(RecordExchange, field), "");
-        }
+        Fill({});
         RecordExchange.iconHandle = NULLHANDLE;
         RecordExchange.expiryFlag = true;
     }
@@ -181,14 +194,14 @@ TEST_F(RecordDialogTest, TheSpinButtonsKeepTheirLimitsWhateverTheMonth) {
 }
 
 TEST_F(RecordDialogTest, OkReadsTheFieldsTheCheckBoxAndTheShownDate) {
-    Set(RecordExchange.description, "Bank");
-    Set(RecordExchange.user, "alice");
-    Set(RecordExchange.password, "pw");
-    Set(RecordExchange.URL, "https://bank.example");
-    Set(RecordExchange.serial_number, "S-1");
-    Set(RecordExchange.memo, "memo");
-    Set(RecordExchange.last_update, "2001/01/01");
-    Set(RecordExchange.expiry_date, "2030/01/15");
+    Fill({.description = "Bank",
+          .user = "alice",
+          .password = "pw",
+          .url = "https://bank.example",
+          .serial = "S-1",
+          .memo = "memo",
+          .lastUpdate = "2001/01/01",
+          .expiry = "2030/01/15"});
     RecordExchange.expiryFlag = true;
     EXPECT_EQ(Run([](HWND dlg) {
                   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Item(dlg, IDC_RECORD_DESCRIPTION));
@@ -290,9 +303,7 @@ TEST_F(RecordDialogTest, EnterInAOneLineFieldIsOkAndTheMemoTakesLineBreaks) {
 }
 
 TEST_F(RecordDialogTest, CancelReadsNothing) {
-    Set(RecordExchange.user, "alice");
-    Set(RecordExchange.expiry_date, "2030/01/15");
-    Set(RecordExchange.last_update, "2001/01/01");
+    Fill({.user = "alice", .lastUpdate = "2001/01/01", .expiry = "2030/01/15"});
     EXPECT_EQ(Run([](HWND dlg) {
                   TypeInto(dlg, IDC_RECORD_USER, "bob");
                   Press(dlg, IDC_RECORD_PLUS30);
@@ -354,8 +365,7 @@ TEST_F(RecordDialogTest, ADayTheMonthLacksIsRefusedAndTheDialogStaysOpen) {
 
 TEST_F(RecordDialogTest, TextsOf4095CharactersComeBackWhole) {
     const std::string longText(4095, 'm');
-    Set(RecordExchange.memo, longText);
-    Set(RecordExchange.description, longText);
+    Fill({.description = longText, .memo = longText});
     Run([](HWND dlg) {
         pmtest::TypeText(Item(dlg, IDC_RECORD_MEMO), "x");
         Press(dlg, DID_OK);
@@ -507,13 +517,13 @@ TEST_F(RecordDropTest, TheIconGroupBoxTakesDropsOnItsEdgesAndRefusesThemOnePixel
 }
 
 TEST_F(RecordDialogTest, LaidOutAsItsTemplateSays) {
-    Set(RecordExchange.description, "Bank of Somewhere");
-    Set(RecordExchange.user, "alice");
-    Set(RecordExchange.password, "correct horse battery staple");
-    Set(RecordExchange.URL, "https://bank.example/login");
-    Set(RecordExchange.serial_number, "----");
-    Set(RecordExchange.memo, "PIN in the safe");
-    Set(RecordExchange.expiry_date, "2031/07/04");
+    Fill({.description = "Bank of Somewhere",
+          .user = "alice",
+          .password = "correct horse battery staple",
+          .url = "https://bank.example/login",
+          .serial = "----",
+          .memo = "PIN in the safe",
+          .expiry = "2031/07/04"});
     Run([](HWND dlg) {
         Screenshot(dlg, "dialog-record.png");
         EXPECT_EQ(TextOf(dlg), "Record Configuration");

@@ -189,26 +189,7 @@ protected:
         auto* f = static_cast<PFIELDINFO>(
             PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(9), MPVOID)));
         const PFIELDINFO first = f;
-        static const char* const kTitles[] = {"Icon",     "Description", "User",
-                                              "Password", "URL",         "Serial Number",
-                                              "Memo",     "Last Update", "Expiry Date"};
-        const ULONG offsets[] = {
-            offsetof(RECORDCORE, hptrIcon), offsetof(RECORDCORE, pszIcon), offsetof(Entry, user),
-            offsetof(Entry, password),      offsetof(Entry, url),          offsetof(Entry, serial),
-            offsetof(Entry, memo),          offsetof(Entry, lastUpdate),   offsetof(Entry, expiry)};
-        for (int i = 0; i < 9; ++i) {
-            columns[i] = f;
-            f->flTitle = CFA_STRING | CFA_LEFT | CFA_FITITLEREADONLY;
-            f->pTitleData = const_cast<char*>(kTitles[i]);
-            f->offStruct = offsets[i];
-            f->flData = i == 0   ? CFA_BITMAPORICON | CFA_LEFT | CFA_SEPARATOR | CFA_HORZSEPARATOR
-                        : i == 1 ? CFA_STRING | CFA_LEFT | CFA_HORZSEPARATOR
-                                 : CFA_STRING | CFA_LEFT | CFA_SEPARATOR | CFA_HORZSEPARATOR;
-            if (i >= 7) {
-                f->flData |= CFA_FIREADONLY;
-            }
-            f = f->pNextFieldInfo;
-        }
+        f = pmtest::DescribeAppColumns(first, columns);
         EXPECT_EQ(f, nullptr);
         FIELDINFOINSERT fii{sizeof fii, reinterpret_cast<PFIELDINFO>(CMA_FIRST), TRUE, 9};
         EXPECT_EQ(
