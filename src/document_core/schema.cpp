@@ -1,4 +1,4 @@
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include "base/dates.h"
 #include "base/text.h"

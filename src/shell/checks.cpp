@@ -2,8 +2,8 @@
 
 #include "dialogs/passwordcheck.h"
 #include "document/container.h"
-#include "document/expirywarning.h"
 #include "document/pagemanager.h"
+#include "document_core/expirywarning.h"
 #include "pm/pm.h"
 #include "resources/tool_ids.h"
 #include "shell/application.h"

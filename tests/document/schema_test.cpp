@@ -1,6 +1,6 @@
 #include "base/dates.h"
 #include "base/stream.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "os/codepage.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
