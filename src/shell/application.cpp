@@ -27,6 +27,7 @@
 #include "shell/openflow.h"
 #include "shell/settings.h"
 #include "shell/undo.h"
+#include "toolbarlayout/toolbarlayout.h"
 #include "xml/writer.h"
 
 #include <algorithm>
