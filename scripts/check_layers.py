@@ -49,7 +49,8 @@ SKIPPED_DIRS = {"build", ".git"}
 NOT_LIBRARIES = {"tools/unicode"}  # a Python generator of a table in src/base
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-QT_HEADER = re.compile(r"^(Qt\w*(/|$)|Q[A-Z]\w*$|q\w+\.h$)")
+QT_HEADER = re.compile(r"^(Qt\w*(/|$)|Q[A-Z]\w*$)")
+QT_LOWER_HEADER = re.compile(r"^q\w+\.h$")  # qglobal.h and the like, in angle brackets
 LINK_CALL = re.compile(r"target_link_libraries\s*\(([^)]*)\)", re.S)
 LIBRARY_CALL = re.compile(r"corvane_library\s*\(\s*([A-Za-z0-9_]+)")
 
@@ -91,7 +92,8 @@ def check_includes(rel, text, folders, faults):
             continue
         name = m.group(2)
         where = f"{rel}:{number}"
-        if m.group(1) == "<" and QT_HEADER.match(name) and not qt_excepted(rel):
+        qt = QT_HEADER.match(name) or (m.group(1) == "<" and QT_LOWER_HEADER.match(name))
+        if qt and not qt_excepted(rel):
             faults.append(f"{where}: includes Qt ({name}) outside {QT_FOLDER}")
         if own is None:
             continue
