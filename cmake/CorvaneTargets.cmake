@@ -12,11 +12,33 @@ if(CORVANE_SANITIZE)
   target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# corvane_library(<name> <sources>...) makes the static library corvane_<name>.
-# Headers are included as "<folder>/<file>.h" from src/.
+# corvane_include_root(<var> <folder>) sets <var> to an include root that shows only <folder>
+# (a link named like it, in the build tree), so that "<folder>/<file>.h" is found there and
+# nothing of another folder is.
+function(corvane_include_root var folder)
+  get_filename_component(name ${folder} NAME)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  set(link ${root}/${name})
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} target)
+    if(NOT target STREQUAL folder)
+      file(REMOVE ${link})
+    endif()
+  endif()
+  if(NOT IS_SYMLINK ${link})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+  endif()
+  set(${var} ${root} PARENT_SCOPE)
+endfunction()
+
+# corvane_library(<name> <sources>...) makes the static library corvane_<name>. Headers are
+# included as "<folder>/<file>.h": a library sees its own folder and those of the libraries it
+# links, and no other, so that a dependency the layers do not allow fails to compile.
 function(corvane_library name)
   add_library(corvane_${name} STATIC ${ARGN})
-  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  corvane_include_root(root ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(corvane_${name} PUBLIC ${root})
   target_link_libraries(corvane_${name} PUBLIC corvane_options)
 endfunction()
 

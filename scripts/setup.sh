@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
+  python3 # the layer check
   python3-nacl # the tests' own writer and reader of the strong envelope
   xvfb xauth xdotool hyperfine xclip dbus openbox x11-utils libxml2-utils
   fonts-dejavu-core

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice (a normal build with
-# warnings as errors, and one under AddressSanitizer and UndefinedBehaviorSanitizer), and
-# runs the fuzz targets briefly. Exits non-zero on any failure.
+# Installs what is missing, checks that no code crosses a layer the wrong way, then builds and
+# runs every test twice (a normal build with warnings as errors, and one under AddressSanitizer
+# and UndefinedBehaviorSanitizer), and runs the fuzz targets briefly. Exits non-zero on any
+# failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+echo "== layers"
+python3 "$top/scripts/check_layers.py"
 
 echo "== normal build"
 "$top/scripts/build.sh" "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON

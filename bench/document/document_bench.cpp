@@ -14,8 +14,8 @@
 #include "common/openssl_blowfish.h"
 #include "crypto/envelope.h"
 #include "crypto/strong.h"
-#include "document/datafile.h"
 #include "document/xmldoc.h"
+#include "document_core/datafile.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 

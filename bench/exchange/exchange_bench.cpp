@@ -8,8 +8,8 @@
 #include "base/dates.h"
 #include "base/stream.h"
 #include "common/benchdata.h"
-#include "document/datafile.h"
-#include "document/schema.h"
+#include "document_core/datafile.h"
+#include "document_core/schema.h"
 #include "exchange/exchange.h"
 
 #include <benchmark/benchmark.h>

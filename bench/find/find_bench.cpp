@@ -10,17 +10,17 @@
 #include "base/stream.h"
 #include "common/benchdata.h"
 #include "document/container.h"
-#include "document/expirywarning.h"
 #include "document/findfilter.h"
 #include "document/pagemanager.h"
-#include "document/passwordcheck.h"
-#include "document/search.h"
+#include "document_core/expirywarning.h"
+#include "document_core/passwordcheck.h"
+#include "document_core/search.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "resources/tool_ids.h"
-#include "resources/wordlist.h"
 #include "shell/application.h"
 #include "shell/find.h"
+#include "wordlist/wordlist.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "pm/pm.h"
 #include "resources/resources.h"
-#include "shell/layouts.h"
+#include "toolbarlayout/toolbarlayout.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "../common/expand.h"
 #include "base/dates.h"
 #include "base/stream.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
 

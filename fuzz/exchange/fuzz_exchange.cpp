@@ -4,7 +4,7 @@
 // left out, and empty parts of a group path are no groups.)
 #include "base/dates.h"
 #include "base/stream.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "exchange/exchange.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/tool_ids.h"
-#include "resources/wordlist.h"
+#include "wordlist/wordlist.h"
 
 #include <cmath>
 

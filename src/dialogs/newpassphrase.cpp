@@ -4,7 +4,7 @@
 #include "base/wipe.h"
 #include "dialogs/passphrase.h"
 #include "dialogs/shared.h"
-#include "document/datafile.h"
+#include "document_core/datafile.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"

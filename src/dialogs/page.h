@@ -5,7 +5,7 @@
 // and visibility of its detail columns, in an owner-drawn list whose rows carry a check mark
 // when their column is shown.
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "pm/win.h"
 
 #include <string>

@@ -2,11 +2,11 @@
 
 #include "document/container.h"
 #include "document/pagemanager.h"
-#include "document/passwordcheck.h"
+#include "document_core/passwordcheck.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/tool_ids.h"
-#include "resources/wordlist.h"
+#include "wordlist/wordlist.h"
 
 #include <string>
 #include <vector>

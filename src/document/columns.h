@@ -5,7 +5,7 @@
 // module's (AppendPageStyle, ReadPageStyle); ContainerClass::SetupColumns and UpdateColumns
 // apply it to a page.
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "pm/container.h"
 
 // The table every new page starts from: slot i holds field i, every column shown. Filled by

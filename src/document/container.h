@@ -7,7 +7,7 @@
 
 #include "document/record.h"
 #include "document/recordimage.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "xml/dom.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "document/findfilter.h"
 
 #include "document/container.h"
-#include "document/search.h"
+#include "document_core/search.h"
 
 #include <vector>
 

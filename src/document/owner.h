@@ -3,7 +3,7 @@
 // What the document object asks of its owner, the page manager, when it saves: the pages
 // written into its tree, the password display mode and where backups go.
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include <string>
 

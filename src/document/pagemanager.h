@@ -16,8 +16,8 @@
 
 #include "document/container.h"
 #include "document/owner.h"
-#include "document/recent.h"
 #include "document/xmldoc.h"
+#include "document_core/recent.h"
 #include "layout/cell.h"
 
 #include <cstdint>

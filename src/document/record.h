@@ -8,7 +8,7 @@
 // wipes the bytes first, since texts hold passwords. The container control never frees the
 // texts; ContainerClass releases them when records are deleted or the container goes away.
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "pm/container.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // icon handle (icons stay loaded for the run), the flags.
 
 #include "document/record.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include <array>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "base/exception.h"
 #include "base/wipe.h"
-#include "document/datafile.h"
 #include "document/messages.h"
+#include "document_core/datafile.h"
 #include "os/files.h"
 #include "pm/dialogs.h"
 

@@ -6,7 +6,7 @@
 
 #include "crypto/strong.h"
 #include "document/owner.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "os/filestamp.h"
 #include "os/protect.h"
 #include "xml/dom.h"

@@ -2,7 +2,7 @@
 
 #include "base/dates.h"
 #include "base/wipe.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 namespace exchange::detail {
 

@@ -4,7 +4,7 @@
 // become a data file's tree, and the helpers its readers and writers share. Not for callers
 // outside src/exchange.
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "exchange/exchange.h"
 
 #include <cstddef>

@@ -2,12 +2,12 @@
 // fields, line breaks inside them, CR LF or LF between records, UTF-8), and the layouts of
 // Bitwarden's and the web browsers' CSV exports, told apart by their header.
 
-#include "exchange/book.h"
 #include "exchange/csv.h"
 
 #include "base/text.h"
 #include "base/wipe.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
+#include "exchange/book.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,13 +2,12 @@
 // (the recycle bin) and `Root` with the database's root group, groups nested in groups, and
 // entries of `String` Key/Value pairs with their `Times`.
 
-#include "exchange/book.h"
-
 #include "base/dates.h"
 #include "base/text.h"
 #include "base/wipe.h"
 #include "crypto/base64.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
+#include "exchange/book.h"
 #include "exchange/xmlscan.h"
 #include "os/random.h"
 

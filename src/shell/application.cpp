@@ -5,12 +5,12 @@
 #include "dialogs/generator.h"
 #include "dialogs/settings.h"
 #include "dialogs/startup.h"
-#include "document/backup.h"
 #include "document/columns.h"
 #include "document/container.h"
-#include "document/expirywarning.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
+#include "document_core/backup.h"
+#include "document_core/expirywarning.h"
 #include "layout/cell.h"
 #include "layout/toolbar.h"
 #include "os/files.h"
@@ -29,6 +29,7 @@
 #include "shell/settings.h"
 #include "shell/sorting.h"
 #include "shell/undo.h"
+#include "toolbarlayout/toolbarlayout.h"
 #include "xml/writer.h"
 
 #include <algorithm>

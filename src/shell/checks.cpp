@@ -2,8 +2,8 @@
 
 #include "dialogs/passwordcheck.h"
 #include "document/container.h"
-#include "document/expirywarning.h"
 #include "document/pagemanager.h"
+#include "document_core/expirywarning.h"
 #include "pm/pm.h"
 #include "resources/tool_ids.h"
 #include "shell/application.h"
@@ -47,12 +47,16 @@ void WarnOfExpiringRecords() {
         return;
     }
     watch.warnedDay = std::floor(Now());
+    if (ExpiryWarningDays <= 0) {
+        return; // off: no walk over every record after each open
+    }
     CvPageManegerClass& pm = PageManager();
     std::vector<ExpiringRecord> records;
     for (std::size_t i = 0; i < pm.PageCount(); ++i) {
         for (const ContainerRecord* r : pm.Page(i)->Records()) {
-            records.push_back(
-                {r->Field(FieldDescription), r->Field(FieldExpiryDate), r->expiryCheck != 0});
+            if (r->expiryCheck != 0) {
+                records.push_back({r->Field(FieldDescription), r->Field(FieldExpiryDate), true});
+            }
         }
     }
     const std::string text = ExpiryWarningText(records, ExpiryWarningDays, Now());

@@ -3,7 +3,7 @@
 
 #include "document/container.h"
 #include "document/pagemanager.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "pm/pm.h"
 #include "shell/application.h"
 #include "shell/guard.h"

@@ -2,10 +2,10 @@
 
 #include "base/stream.h"
 #include "base/text.h"
-#include "document/datafile.h"
 #include "document/messages.h"
 #include "document/pagemanager.h"
 #include "document/xmldoc.h"
+#include "document_core/datafile.h"
 #include "exchange/exchange.h"
 #include "os/files.h"
 #include "pm/dialogs.h"

@@ -16,15 +16,6 @@ constexpr CellDef kContainer = {
     CELL_WINDOW, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 1009, nullptr, nullptr,
     nullptr,     nullptr,      0};
 
-// Each button sends its own id as command and shows the bitmap and hint of that id.
-constexpr ToolbarItem kToolbarItems[] = {
-    {204, nullptr},          {205, nullptr},          {207, nullptr},
-    {TB_SEPARATOR, nullptr}, {261, nullptr},          {260, nullptr},
-    {262, nullptr},          {263, nullptr},          {TB_SEPARATOR, nullptr},
-    {264, nullptr},          {TB_SEPARATOR, nullptr}, {266, nullptr},
-    {TB_SEPARATOR, nullptr}, {5100, nullptr},         {0, nullptr},
-};
-
 } // namespace
 
 // Inner cells with a single child: the child fills the frame and no split bar shows.
@@ -42,5 +33,3 @@ const CellDef MainLayout = {CELL_SIDEBYSIDE,
 
 const CellDef PageLayout = {CELL_SIDEBYSIDE, nullptr, "Notebook page", 0, 100, &kContainer,
                             nullptr,         nullptr, PageWindowProc,  0};
-
-const ToolbarDef ToolbarLayout = {TB_TOP, 1001, kToolbarItems};

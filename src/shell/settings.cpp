@@ -1,7 +1,7 @@
 #include "shell/settings.h"
 
 #include "base/text.h"
-#include "document/recent.h"
+#include "document_core/recent.h"
 #include "os/files.h"
 #include "shell/textinis.h"
 

@@ -5,8 +5,8 @@
 #include "dialogs/securitysettings.h"
 #include "dialogs/settings.h"
 #include "dialogs/startup.h"
-#include "document/backup.h"
 #include "document/owner.h"
+#include "document_core/backup.h"
 #include "fixture.h"
 #include "resources/dialog_ids.h"
 

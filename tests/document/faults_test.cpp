@@ -3,8 +3,8 @@
 // run needs no failure. After each run the data file holds exactly the old or the new content,
 // every generation what it held or what the rotation put there, no work file is left, and a
 // failure was reported with its reason. The settings file has its own run in the shell's tests.
-#include "document/datafile.h"
-#include "document/schema.h"
+#include "document_core/datafile.h"
+#include "document_core/schema.h"
 #include "os/fileio.h"
 #include "scratch.h"
 

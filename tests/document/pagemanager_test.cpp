@@ -184,6 +184,7 @@ TEST_F(PageManagerTest, SavingFromPagesWritesPopulatedPagesInOrderAndReadsBack) 
     ContainerClass& first = Shown();
     ContainerRecord* record = first.NewRecord();
     StoreField(record->Text(FieldPassword), "pw  ");
+    StoreField(record->Text(FieldSerialNumber), "sn \t");
     record->expiryCheck = 0;
     ColumnTable table = first.Columns();
     std::swap(table.At(3), table.At(4));
@@ -203,7 +204,8 @@ TEST_F(PageManagerTest, SavingFromPagesWritesPopulatedPagesInOrderAndReadsBack) 
         << text;
     EXPECT_NE(text.find("<Column name=\"user\" order=\"4\" disp=\"FALSE\"/>"), std::string::npos);
     EXPECT_NE(text.find("icon=\"New\""), std::string::npos);
-    EXPECT_NE(text.find("password=\"pw\""), std::string::npos) << "trimmed";
+    EXPECT_NE(text.find("password=\"pw  \""), std::string::npos) << "a password keeps its blanks";
+    EXPECT_NE(text.find("serial_number=\"sn\""), std::string::npos) << "trimmed";
     EXPECT_NE(text.find("ExpireCheck=\"FALSE\""), std::string::npos);
     EXPECT_EQ(text.find("name=\"Blank\""), std::string::npos);
 
@@ -221,7 +223,8 @@ TEST_F(PageManagerTest, SavingFromPagesWritesPopulatedPagesInOrderAndReadsBack) 
     const ContainerRecord* back = read->Records().at(0);
     EXPECT_STREQ(back->Field(FieldDescription), "New Record");
     EXPECT_EQ(back->text[FieldIcon], nullptr) << "\"New\" names no icon file";
-    EXPECT_STREQ(back->Field(FieldPassword), "pw");
+    EXPECT_STREQ(back->Field(FieldPassword), "pw  ");
+    EXPECT_STREQ(back->Field(FieldSerialNumber), "sn");
     EXPECT_EQ(back->expiryCheck, 0u);
 }
 

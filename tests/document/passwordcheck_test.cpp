@@ -1,5 +1,5 @@
-#include "document/expirywarning.h"
-#include "document/passwordcheck.h"
+#include "document_core/expirywarning.h"
+#include "document_core/passwordcheck.h"
 
 #include <gtest/gtest.h>
 #include <string>

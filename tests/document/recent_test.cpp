@@ -1,4 +1,4 @@
-#include "document/recent.h"
+#include "document_core/recent.h"
 #include "os/files.h"
 
 #include <gtest/gtest.h>

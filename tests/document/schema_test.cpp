@@ -1,6 +1,6 @@
 #include "base/dates.h"
 #include "base/stream.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "os/codepage.h"
 #include "xml/reader.h"
 #include "xml/writer.h"
@@ -61,6 +61,32 @@ TEST(ItemFieldWrite, TrimsTrailingControlsAndBlanksAndSkipsWhatIsLeftEmpty) {
     TDOMElement* item = AppendItemElement(tree->DocumentElement());
     WriteItemField(item, FieldMemo, std::string("memo\0\x1f ", 7));
     EXPECT_EQ(item->GetAttribute("memo"), "memo");
+}
+
+TEST(ItemFieldWrite, APasswordKeepsItsTrailingBlanksOnEveryWritePath) {
+    const struct {
+        const char* value;
+        const char* stored; // null: not written
+    } cases[] = {
+        {"s3cret ", "s3cret "}, {"s3cret\t ", "s3cret\t "}, {"s3cret \r\n", "s3cret "},
+        {"  s3cret", "  s3cret"}, {"   ", nullptr},          {"\t\n", nullptr},
+    };
+    auto tree = NewDataTree();
+    for (const auto& c : cases) {
+        // The field-by-field writer and the packed one of a whole item.
+        TDOMElement* one = AppendItemElement(tree->DocumentElement());
+        WriteItemField(one, FieldPassword, c.value);
+        TDOMElement* whole = AppendItemElement(tree->DocumentElement());
+        const char* texts[kFieldCount + 1] = {};
+        texts[FieldPassword] = c.value;
+        ItemFieldWriter(tree.get()).Write(whole, texts, kFieldCount, true);
+        for (TDOMElement* item : {one, whole}) {
+            EXPECT_EQ(item->GetAttributeNode("password") != nullptr, c.stored != nullptr)
+                << '"' << c.value << '"';
+            EXPECT_EQ(item->GetAttribute("password"), c.stored ? c.stored : "")
+                << '"' << c.value << '"';
+        }
+    }
 }
 
 TEST(ItemFieldWrite, UsesTheFieldNamesInTheOrderWritten) {

@@ -2,7 +2,7 @@
 // the files it leaves.
 
 #include "base/dates.h"
-#include "document/datafile.h"
+#include "document_core/datafile.h"
 #include "exchange_test_util.h"
 #include "os/files.h"
 #include "scratch.h"

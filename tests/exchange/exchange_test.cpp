@@ -2,7 +2,7 @@
 
 #include "base/dates.h"
 #include "base/stream.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "exchange/book.h"
 #include "exchange/exchange.h"
 #include "exchange_test_util.h"

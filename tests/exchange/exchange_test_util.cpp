@@ -1,13 +1,13 @@
 #include "exchange_test_util.h"
 
 #include "base/dates.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

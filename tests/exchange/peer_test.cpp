@@ -2,8 +2,8 @@
 // and its CSV export, and a file exported from Corvane goes into KeePassXC.
 
 #include "base/dates.h"
-#include "document/datafile.h"
-#include "document/schema.h"
+#include "document_core/datafile.h"
+#include "document_core/schema.h"
 #include "exchange/exchange.h"
 #include "exchange_test_util.h"
 #include "scratch.h"

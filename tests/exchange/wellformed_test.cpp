@@ -5,8 +5,8 @@
 #include "base/stream.h"
 #include "crypto/envelope.h"
 #include "crypto/strong.h"
-#include "document/datafile.h"
-#include "document/schema.h"
+#include "document_core/datafile.h"
+#include "document_core/schema.h"
 #include "exchange_test_util.h"
 #include "scratch.h"
 

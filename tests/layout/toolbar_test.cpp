@@ -2,7 +2,7 @@
 // and turning by the grip, and the list of buttons.
 
 #include "fixture.h"
-#include "shell/layouts.h"
+#include "toolbarlayout/toolbarlayout.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 // Import and Export of the peers' files, driven through the main window as a user does it.
 
 #include "document/container.h"
-#include "document/expirywarning.h"
 #include "document/record.h"
+#include "document_core/expirywarning.h"
 #include "fixture.h"
 #include "os/files.h"
 #include "pm/notebook.h"

@@ -1,8 +1,8 @@
 #include "fixture.h"
 
-#include "document/backup.h"
-#include "document/datafile.h"
-#include "document/expirywarning.h"
+#include "document_core/backup.h"
+#include "document_core/datafile.h"
+#include "document_core/expirywarning.h"
 #include "os/files.h"
 #include "pm/container.h"
 #include "pm/menu.h"

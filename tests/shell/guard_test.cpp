@@ -5,7 +5,7 @@
 #include "crypto/strong.h"
 #include "document/columns.h"
 #include "document/container.h"
-#include "document/datafile.h"
+#include "document_core/datafile.h"
 #include "fixture.h"
 #include "os/files.h"
 #include "pm/notebook.h"

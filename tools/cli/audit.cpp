@@ -1,9 +1,9 @@
 #include "base/wipe.h"
-#include "document/passwordcheck.h"
-#include "document/schema.h"
+#include "document_core/passwordcheck.h"
+#include "document_core/schema.h"
 #include "records.h"
-#include "resources/wordlist.h"
 #include "table.h"
+#include "wordlist/wordlist.h"
 
 #include <string>
 #include <vector>

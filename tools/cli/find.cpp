@@ -1,5 +1,5 @@
 #include "base/casefold.h"
-#include "document/search.h"
+#include "document_core/search.h"
 #include "pages.h"
 #include "records.h"
 

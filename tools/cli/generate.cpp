@@ -3,7 +3,7 @@
 #include "base/wipe.h"
 #include "crypto/generator.h"
 #include "records.h"
-#include "resources/wordlist.h"
+#include "wordlist/wordlist.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "base/exception.h"
 #include "base/stream.h"
 #include "crypto/strong.h"
-#include "document/datafile.h"
+#include "document_core/datafile.h"
 #include "table.h"
 
 #include <algorithm>

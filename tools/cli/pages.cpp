@@ -1,7 +1,7 @@
 #include "pages.h"
 
 #include "base/dates.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "table.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include "base/dates.h"
 #include "base/text.h"
@@ -78,13 +78,28 @@ TDOMElement* AppendItemElement(TDOMElement* page) {
     return item;
 }
 
+std::string_view StoredFieldText(std::int32_t field, std::string_view text) {
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 0x20) {
+        trimmed.remove_suffix(1);
+    }
+    if (trimmed.empty() || field != FieldPassword) {
+        return trimmed;
+    }
+    // A password is what the user types at a log-in: a blank at its end is part of it.
+    while (static_cast<unsigned char>(text.back()) < 0x20 && text.back() != '\t') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text) {
     if (field < 1 || field > kFieldCount) {
         return;
     }
-    const std::string trimmed = TrimRight(text);
-    if (!trimmed.empty()) {
-        item->SetAttribute(FieldNames[field], trimmed);
+    const std::string_view stored = StoredFieldText(field, text);
+    if (!stored.empty()) {
+        item->SetAttribute(FieldNames[field], stored);
     }
 }
 
@@ -110,10 +125,8 @@ void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::in
     detail::PackedAttribute attributes[kFieldCount + 1];
     std::uint32_t made = 0;
     for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
-        std::string_view text = texts[field] != nullptr ? texts[field] : "";
-        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-            text.remove_suffix(1); // as TrimRight
-        }
+        const std::string_view text =
+            StoredFieldText(field, texts[field] != nullptr ? texts[field] : "");
         if (!text.empty()) {
             attributes[made++] =
                 NodeAccess::Pack(tree_, ids_[field], NodeAccess::CopyOf(tree_, text));

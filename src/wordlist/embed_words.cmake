@@ -13,7 +13,7 @@ endforeach()
 file(WRITE "${OUT}.tmp"
   "// Generated from ${IN} by embed_words.cmake.\n"
   "// The EFF Long Wordlist, (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US;\n"
-  "// see src/resources/wordlist/LICENSE.txt.\n"
+  "// see src/wordlist/LICENSE.txt.\n"
   "extern const char kPassphraseWordsText[];\n"
   "const char kPassphraseWordsText[] = R\"WORDS(${words})WORDS\";\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,4 +1,4 @@
-#include "document/search.h"
+#include "document_core/search.h"
 
 #include "base/wipe.h"
 

@@ -4,7 +4,7 @@
 // serial number and memo of a record, never its password, letter case folded (FoldedFinder).
 
 #include "base/casefold.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "document/passwordcheck.h"
+#include "document_core/passwordcheck.h"
 
-#include "document/schema.h"
+#include "document_core/schema.h"
 
 #include <algorithm>
 #include <numeric>

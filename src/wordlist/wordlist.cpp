@@ -1,4 +1,4 @@
-#include "resources/wordlist.h"
+#include "wordlist/wordlist.h"
 
 #include <vector>
 

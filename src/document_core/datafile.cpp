@@ -1,11 +1,11 @@
-#include "document/datafile.h"
+#include "document_core/datafile.h"
 
 #include "base/exception.h"
 #include "base/stream.h"
 #include "base/text.h"
 #include "base/wipe.h"
 #include "crypto/envelope.h"
-#include "document/schema.h"
+#include "document_core/schema.h"
 #include "os/files.h"
 #include "os/replace.h"
 #include "xml/reader.h"

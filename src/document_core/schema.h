@@ -110,7 +110,10 @@ TDOMElement* AppendPageElement(TDOMElement* root, std::string_view name, std::st
 void AppendPageStyle(TDOMElement* page, std::string_view application, const ColumnTable& columns);
 // An `Item`, appended to the page; its fields follow with WriteItemField.
 TDOMElement* AppendItemElement(TDOMElement* page);
-// The field's attribute, with trailing bytes 0x00 to 0x20 removed, when that leaves any text.
+// What a field stores: the text less its trailing bytes 0x00 to 0x20, or nothing when that
+// leaves none; a password keeps its trailing blanks and tabs (only other controls go).
+std::string_view StoredFieldText(std::int32_t field, std::string_view text);
+// The field's attribute holding StoredFieldText, when there is any.
 // Fields are written in field order, then the expiry check.
 void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text);
 // `ExpireCheck` = "FALSE" when the check is off; nothing when it is on.

@@ -1,4 +1,4 @@
-#include "document/backup.h"
+#include "document_core/backup.h"
 
 #include "base/text.h"
 #include "os/fileio.h"

@@ -4,7 +4,7 @@
 // and corvane-cli share. One reader, one writer, one envelope, one backup rotation.
 
 #include "crypto/strong.h"
-#include "document/backup.h"
+#include "document_core/backup.h"
 #include "os/filestamp.h"
 #include "xml/dom.h"
 

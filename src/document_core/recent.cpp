@@ -1,4 +1,4 @@
-#include "document/recent.h"
+#include "document_core/recent.h"
 
 #include "base/text.h"
 #include "os/files.h"

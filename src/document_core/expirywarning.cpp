@@ -1,6 +1,6 @@
-#include "document/expirywarning.h"
+#include "document_core/expirywarning.h"
 
-#include "document/passwordcheck.h"
+#include "document_core/passwordcheck.h"
 
 #include <algorithm>
 #include <cmath>
