@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no code crosses a layer the wrong way, then builds and
 # runs every test twice (a normal build with warnings as errors, and one under AddressSanitizer
-# and UndefinedBehaviorSanitizer), and runs the fuzz targets briefly. Exits non-zero on any
-# failure.
+# and UndefinedBehaviorSanitizer), and runs the fuzz targets briefly. In both builds CTest runs
+# each test in a process of its own and then every test binary once more in one process,
+# shuffled, twice (the tests labelled "shuffled"). Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

@@ -729,28 +729,6 @@ QMenu* PopupWidget(HWND menu) {
     return QMenuOf(menu);
 }
 
-bool ChooseAlong(const std::vector<MenuStep>& path, std::size_t from) {
-    for (std::size_t i = from; i < path.size(); ++i) {
-        QMenu* menu = QMenuOf(path[i].menu);
-        QAction* action = path[i].action;
-        if (menu == nullptr || action == nullptr || !menu->isVisible() || !action->isEnabled()) {
-            return false;
-        }
-        menu->setActiveAction(action);
-        if (i + 1 < path.size()) {
-            if (action->menu() == nullptr) {
-                return false;
-            }
-            if (!action->menu()->isVisible()) {
-                SendKey(menu, Qt::Key_Right);
-            }
-        } else {
-            SendKey(menu, Qt::Key_Return);
-        }
-    }
-    return true;
-}
-
 bool BarItemRect(HWND bar, QAction* action, RECTL* rect) {
     Window* w = FindWindow(bar);
     auto* b = w != nullptr ? dynamic_cast<BarBase*>(w->widget) : nullptr;

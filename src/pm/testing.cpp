@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -502,6 +503,30 @@ void ContextMenuKey(HWND hwnd) {
 }
 
 namespace {
+
+// In an open popup menu (path[from].menu shows), goes down the path with the keyboard as a
+// user does and chooses its last item. False when an item on the way is disabled.
+bool ChooseAlong(const std::vector<MenuStep>& path, std::size_t from) {
+    for (std::size_t i = from; i < path.size(); ++i) {
+        QMenu* menu = PopupWidget(path[i].menu);
+        QAction* action = path[i].action;
+        if (menu == nullptr || action == nullptr || !menu->isVisible() || !action->isEnabled()) {
+            return false;
+        }
+        menu->setActiveAction(action);
+        if (i + 1 < path.size()) {
+            if (action->menu() == nullptr) {
+                return false;
+            }
+            if (!action->menu()->isVisible()) {
+                SendKey(menu, Qt::Key_Right, Qt::NoModifier, QString());
+            }
+        } else {
+            SendKey(menu, Qt::Key_Return, Qt::NoModifier, QString());
+        }
+    }
+    return true;
+}
 
 bool ChooseInBar(HWND bar, const std::vector<MenuStep>& path) {
     RECTL r;

@@ -26,9 +26,6 @@ bool MenuPathToId(HWND menu, USHORT id, std::vector<MenuStep>* path);
 bool MenuPathToTexts(HWND menu, const std::vector<std::string>& texts, std::vector<MenuStep>* path);
 // The QMenu of a popup menu window, or null.
 QMenu* PopupWidget(HWND menu);
-// In an open popup menu (path[from].menu shows), goes down the path with the keyboard as a
-// user does and chooses its last item. False when an item on the way is disabled.
-bool ChooseAlong(const std::vector<MenuStep>& path, std::size_t from);
 // The item's rectangle in a menu bar, in the bar's PM coordinates.
 bool BarItemRect(HWND bar, QAction* action, RECTL* rect);
 
