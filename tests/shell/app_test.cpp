@@ -433,6 +433,20 @@ TEST_F(AppTest, SortCommandsOrderTheShownPage) {
     EXPECT_FALSE(Document().IsModified());
 }
 
+TEST_F(AppTest, ARunForgetsTheSortsOfTheRunBefore) {
+    WriteDataFile(dir / "keys.xml",
+                  DataFile("<Page name=\"P\"><Item description=\"b\"/><Item description=\"a\"/>"
+                           "</Page>"));
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 431));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"a", "b"}));
+    Stop();
+    // The new notebook numbers its pages as the old one did: the same sort is no second one.
+    ASSERT_TRUE(Start({"keys.xml"}));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 431));
+    EXPECT_EQ(Descriptions(Container(0)), (Strings{"a", "b"}));
+}
+
 TEST_F(AppTest, ClipboardCopiesOfTheSelectedRecord) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
