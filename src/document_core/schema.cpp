@@ -105,15 +105,15 @@ void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text
 
 ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) : tree_(tree) {
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-        ids_[field] = detail::NodeAccess::InternName(tree, field == 0 ? schema::kExpireCheck
-                                                                      : FieldNames[field])
+        ids_[field] = xml::detail::NodeAccess::InternName(tree, field == 0 ? schema::kExpireCheck
+                                                                           : FieldNames[field])
                           .id;
     }
 }
 
 void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::int32_t count,
                             bool checkOn) {
-    using detail::NodeAccess;
+    using xml::detail::NodeAccess;
     if (NodeAccess::Packed(item) != nullptr || item->Attributes()->Length() != 0) {
         for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
             WriteItemField(item, field, texts[field] != nullptr ? texts[field] : "");
@@ -122,7 +122,7 @@ void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::in
         return;
     }
     // Packed, as the reader keeps attributes: no attribute or text nodes until asked for.
-    detail::PackedAttribute attributes[kFieldCount + 1];
+    xml::detail::PackedAttribute attributes[kFieldCount + 1];
     std::uint32_t made = 0;
     for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
         const std::string_view text =
@@ -337,7 +337,7 @@ void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) 
 } // namespace
 
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out) {
-    using detail::NodeAccess;
+    using xml::detail::NodeAccess;
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
         out.field[field] = {};
     }
@@ -350,12 +350,12 @@ void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews
             for (std::int32_t field = 0; field <= kFieldCount; ++field) {
                 const char* name = field == 0 ? schema::kExpireCheck : FieldNames[field];
                 if (!NodeAccess::FindName(tree, name, out.ids_[field])) {
-                    out.ids_[field] = detail::PackedAttribute::kOwned; // no name has this id
+                    out.ids_[field] = xml::detail::PackedAttribute::kOwned; // no name has this id
                 }
                 out.names_[field] = nullptr;
             }
         }
-        if (const detail::PackedAttribute* packed = NodeAccess::Packed(element)) {
+        if (const xml::detail::PackedAttribute* packed = NodeAccess::Packed(element)) {
             // As the reader left them: names by id, each value whole.
             for (std::uint32_t i = 0; i < NodeAccess::PackedCount(element); ++i) {
                 const std::uint32_t id = packed[i].NameId();

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 namespace {
 
@@ -75,7 +75,7 @@ EDOMError::EDOMError(std::int32_t code, std::string_view className, std::string_
 
 // ---- values
 
-namespace detail {
+namespace xml::detail {
 
 namespace {
 
@@ -332,7 +332,7 @@ void NodeAccess::Destroy(TDOMNode* node) noexcept {
     }
 }
 
-} // namespace detail
+} // namespace xml::detail
 
 // ---- TDOMNamedNodeMap
 
@@ -633,7 +633,7 @@ TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
 
 TDOMElement::~TDOMElement() {
     for (std::uint32_t i = 0; i < packed_count_; ++i) {
-        detail::Value value = packed_[i].ToValue();
+        xml::detail::Value value = packed_[i].ToValue();
         NodeAccess::Release(OwnerDocument(), value);
     }
     if (packed_ != nullptr) {
@@ -727,7 +727,7 @@ void TDOMEntity::SetNotationName(std::string_view name) {
 
 // ---- TDOMDocumentType
 
-TDOMDocumentType::TDOMDocumentType(detail::NodeKey key, TDOMDocument* owner,
+TDOMDocumentType::TDOMDocumentType(xml::detail::NodeKey key, TDOMDocument* owner,
                                    const std::string* name) noexcept
     : TDOMNode(key, owner, DOCUMENT_TYPE_NODE, name), entities_(owner), notations_(owner) {}
 
@@ -750,7 +750,7 @@ TDOMNamedNodeMap* TDOMDocumentType::NewNotations() {
 // ---- documents
 
 TDOMDocument::TDOMDocument()
-    : TDOMNode_WithChildren(detail::NodeKey(), this, DOCUMENT_NODE, &DocumentName()) {}
+    : TDOMNode_WithChildren(xml::detail::NodeKey(), this, DOCUMENT_NODE, &DocumentName()) {}
 
 // The arenas take every node with them; no node needs its destructor run for that.
 TDOMDocument::~TDOMDocument() = default;

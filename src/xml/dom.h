@@ -86,7 +86,7 @@ class TDOMDocument;
 class TDOMNamedNodeMap;
 class TDOMNodeList;
 
-namespace detail {
+namespace xml::detail {
 
 struct NodeAccess;
 
@@ -144,7 +144,7 @@ inline const std::string& CommentName() {
     return name;
 }
 
-} // namespace detail
+} // namespace xml::detail
 
 // An ordered list of nodes; an element's attributes, a document type's entities.
 class TDOMNamedNodeMap {
@@ -170,7 +170,7 @@ public:
     TDOMNode* GetNamedItem(std::string_view name) const noexcept;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     TDOMDocument* owner_;
     TDOMNode** items_ = nullptr;
     std::uint32_t count_ = 0;
@@ -179,7 +179,7 @@ private:
 
 class TDOMNode {
 public:
-    TDOMNode(detail::NodeKey, TDOMDocument* owner, std::int32_t type,
+    TDOMNode(xml::detail::NodeKey, TDOMDocument* owner, std::int32_t type,
              const std::string* name) noexcept
         : name_(name), type_(type), owner_(owner) {}
     virtual ~TDOMNode();
@@ -218,12 +218,12 @@ public:
     TDOMNode* FindChildByName(std::string_view name) const;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     friend class TDOMNode_WithChildren;
     friend class TDOMDocument;
 
     const std::string* name_;
-    detail::Value value_;
+    xml::detail::Value value_;
     std::int32_t type_;
     std::uint16_t size_ = 0; // bytes in the document's arena; 0 for a document
     std::uint8_t flags_ = 0;
@@ -235,10 +235,10 @@ private:
 
 class TDOMNode_WithChildren : public TDOMNode {
 public:
-    TDOMNode_WithChildren(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
+    TDOMNode_WithChildren(xml::detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
                           const std::string* name) noexcept
         : TDOMNode(key, owner, type, name) {
-        flags_ |= detail::kHasChildList;
+        flags_ |= xml::detail::kHasChildList;
     }
 
     TDOMNode* FirstChild() const override;
@@ -250,7 +250,7 @@ public:
     bool HasChildNodes() const override;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     TDOMNode* first_ = nullptr;
     TDOMNode* last_ = nullptr;
 };
@@ -269,36 +269,36 @@ public:
 
 class TDOMText : public TDOMCharacterData {
 public:
-    TDOMText(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMCharacterData(key, owner, TEXT_NODE, &detail::TextName()) {}
+    TDOMText(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, TEXT_NODE, &xml::detail::TextName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 
 protected:
-    TDOMText(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
+    TDOMText(xml::detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
              const std::string* name) noexcept
         : TDOMCharacterData(key, owner, type, name) {}
 };
 
 class TDOMCDATASection : public TDOMText {
 public:
-    TDOMCDATASection(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMText(key, owner, CDATA_SECTION_NODE, &detail::CDATAName()) {}
+    TDOMCDATASection(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMText(key, owner, CDATA_SECTION_NODE, &xml::detail::CDATAName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
 
 class TDOMComment : public TDOMCharacterData {
 public:
-    TDOMComment(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMCharacterData(key, owner, COMMENT_NODE, &detail::CommentName()) {}
+    TDOMComment(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, COMMENT_NODE, &xml::detail::CommentName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
 
 class TDOMProcessingInstruction : public TDOMNode {
 public:
-    TDOMProcessingInstruction(detail::NodeKey key, TDOMDocument* owner,
+    TDOMProcessingInstruction(xml::detail::NodeKey key, TDOMDocument* owner,
                               const std::string* target) noexcept
         : TDOMNode(key, owner, PROCESSING_INSTRUCTION_NODE, target) {}
     const std::string& Target() const noexcept { return NodeName(); }
@@ -308,7 +308,7 @@ public:
 
 class TDOMAttr : public TDOMNode_WithChildren {
 public:
-    TDOMAttr(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMAttr(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ATTRIBUTE_NODE, name) {}
 
     // The children's values in order, an entity reference child giving "&name;".
@@ -326,14 +326,14 @@ public:
     TDOMNamedNodeMap* OwnerMap() const noexcept { return map_; }
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     friend class TDOMNamedNodeMap;
     TDOMNamedNodeMap* map_ = nullptr;
 };
 
 class TDOMElement : public TDOMNode_WithChildren {
 public:
-    TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMElement(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ELEMENT_NODE, name), attributes_(owner) {}
     ~TDOMElement() override;
 
@@ -349,12 +349,12 @@ public:
     void SetAttribute(std::string_view name, std::string_view value);
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     // The map, with the packed attributes made into nodes first.
     TDOMNamedNodeMap& Map() const;
 
     mutable TDOMNamedNodeMap attributes_;
-    mutable detail::PackedAttribute* packed_ = nullptr;
+    mutable xml::detail::PackedAttribute* packed_ = nullptr;
     mutable std::uint32_t packed_count_ = 0;
     // With packed attributes: their text in the kept input, when it is exactly the writer's.
     mutable std::uint32_t written_size_ = 0;
@@ -363,13 +363,14 @@ private:
 
 class TDOMEntityReference : public TDOMNode_WithChildren {
 public:
-    TDOMEntityReference(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMEntityReference(xml::detail::NodeKey key, TDOMDocument* owner,
+                        const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ENTITY_REFERENCE_NODE, name) {}
 };
 
 class TDOMEntity : public TDOMNode_WithChildren {
 public:
-    TDOMEntity(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMEntity(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ENTITY_NODE, name) {}
     ~TDOMEntity() override;
 
@@ -381,14 +382,15 @@ public:
     void SetNotationName(std::string_view name);
 
 private:
-    detail::Value public_id_;
-    detail::Value system_id_;
-    detail::Value notation_name_;
+    xml::detail::Value public_id_;
+    xml::detail::Value system_id_;
+    xml::detail::Value notation_name_;
 };
 
 class TDOMDocumentType : public TDOMNode {
 public:
-    TDOMDocumentType(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept;
+    TDOMDocumentType(xml::detail::NodeKey key, TDOMDocument* owner,
+                     const std::string* name) noexcept;
 
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
@@ -445,18 +447,18 @@ public:
     std::size_t KeptInputSize() const noexcept { return input_.Size(); }
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     // Where the reader found a child of the document element in the kept input.
     struct Span {
         const TDOMNode* node;
         const char* begin;
         const char* end;
     };
-    detail::Arena nodes_{8, false};
-    detail::Arena values_{16, true, detail::kValueReadSlack};
-    detail::NameTable names_;
+    xml::detail::Arena nodes_{8, false};
+    xml::detail::Arena values_{16, true, xml::detail::kValueReadSlack};
+    xml::detail::NameTable names_;
     // The reader's input, when values are views into it; wiped with the document.
-    detail::WipedBuffer input_;
+    xml::detail::WipedBuffer input_;
     std::vector<Span> spans_;
     std::size_t next_span_ = 0; // where Discard looks first: parts go in their order
     bool discarding_ = false;
@@ -523,7 +525,7 @@ private:
     bool use_filter_;
 };
 
-namespace detail {
+namespace xml::detail {
 
 // What the reader and the writer use to reach nodes without the checks and virtual calls of
 // the public interface.
@@ -673,7 +675,7 @@ struct NodeAccess {
     static std::size_t LiveNodes(const TDOMDocument* doc) noexcept { return doc->live_nodes_; }
 };
 
-} // namespace detail
+} // namespace xml::detail
 
 template <class T, class... Args>
 T* TDOMDocument::NewNode(Args&&... args) {
@@ -681,7 +683,7 @@ T* TDOMDocument::NewNode(Args&&... args) {
     void* place = nodes_.Allocate(sizeof(T), alignof(T));
     T* node;
     try {
-        node = ::new (place) T(detail::NodeKey(), this, std::forward<Args>(args)...);
+        node = ::new (place) T(xml::detail::NodeKey(), this, std::forward<Args>(args)...);
     } catch (...) {
         nodes_.Free(place, sizeof(T));
         throw;
@@ -691,7 +693,7 @@ T* TDOMDocument::NewNode(Args&&... args) {
     return node;
 }
 
-namespace detail {
+namespace xml::detail {
 
 inline TDOMElement* NodeAccess::NewElement(TDOMDocument* doc, const std::string* name) {
     return doc->NewNode<TDOMElement>(name);
@@ -729,4 +731,4 @@ inline TDOMText* NodeAccess::NewViewText(TDOMDocument* doc, std::string_view tex
     return node;
 }
 
-} // namespace detail
+} // namespace xml::detail

@@ -78,7 +78,7 @@ private:
     const char* buffer_;
     std::string file_name_;
     // The copy ReadXMLStream made of its stream, which passes to the document.
-    detail::WipedBuffer input_;
+    xml::detail::WipedBuffer input_;
 };
 
 // Reads the stream from its position to its end as XML; none for an empty stream.

@@ -9,7 +9,7 @@
 
 namespace {
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 // Runs `action` and returns the EDOMError message and code it raises.
 std::string DOMError(const std::function<void()>& action, std::int32_t* code = nullptr) {

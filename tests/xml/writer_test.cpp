@@ -10,7 +10,7 @@
 
 namespace {
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>\n";
 
