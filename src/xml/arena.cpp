@@ -1,4 +1,4 @@
-#include "xml/arena.h"
+#include "xml/detail/arena.h"
 
 #include "base/wipe.h"
 

@@ -1,5 +1,7 @@
 #include "xml/reader.h"
 
+#include "xml/detail/access.h"
+
 #include "base/text.h"
 #include "base/wipe.h"
 
@@ -378,7 +380,7 @@ private:
     }
     template <class T>
     T* NewCharacterData(std::string_view text) {
-        T* node = doc_->NewNode<T>();
+        T* node = NodeAccess::New<T>(doc_);
         NodeAccess::PutValue(node, NewValue(text));
         return node;
     }
@@ -987,7 +989,7 @@ private:
             } else if (resolve_inline_ && PredefinedCharacter(name, c)) {
                 JoinCharacter(owner, c);
             } else {
-                AddNode(owner, doc_->NewNode<TDOMEntityReference>(Intern(name)));
+                AddNode(owner, NodeAccess::New<TDOMEntityReference>(doc_, Intern(name)));
             }
         }
         NeedLiteral(";");
@@ -997,7 +999,7 @@ private:
 
     void DocumentTypeDeclaration() {
         SkipBlanks();
-        auto* doctype = doc_->NewNode<TXMLReaderDocumentType>(Intern(NeedName()));
+        auto* doctype = NodeAccess::New<TXMLReaderDocumentType>(doc_, Intern(NeedName()));
         doc_->SetDocType(doctype);
         AddNode(doc_, doctype);
         SkipBlanks();
@@ -1324,11 +1326,13 @@ private:
 TXMLReader::TXMLReader(const char* text, std::string fileName)
     : buffer_(text), file_name_(std::move(fileName)) {}
 
+TXMLReader::~TXMLReader() = default;
+
 std::unique_ptr<TXMLReaderDocument> TXMLReader::ProcessXML() {
     auto doc = std::make_unique<TXMLReaderDocument>();
-    const bool owned = input_.Data() == buffer_ && buffer_ != nullptr;
+    const bool owned = input_ != nullptr && input_->Data() == buffer_ && buffer_ != nullptr;
     if (owned) {
-        NodeAccess::AdoptInput(doc.get(), std::move(input_));
+        NodeAccess::AdoptInput(doc.get(), std::move(*input_));
     }
     NodeAccess::WipeViews(doc.get(), false);
     Parser(*this, buffer_, doc.get(), owned).Document();
@@ -1381,6 +1385,6 @@ std::unique_ptr<TXMLDocument> ReadXMLStream(TStream& stream) {
     stream.ReadBuffer(input.Data(), size);
     std::memset(input.Data() + size, 0, 1 + kInputSlack);
     TXMLReader reader(input.Data(), "<Stream>");
-    reader.input_ = std::move(input);
+    reader.input_ = std::make_unique<xml::detail::WipedBuffer>(std::move(input));
     return reader.ProcessXML();
 }

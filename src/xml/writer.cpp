@@ -1,5 +1,7 @@
 #include "xml/writer.h"
 
+#include "xml/detail/access.h"
+
 #include "base/wipe.h"
 
 #if defined(__SSE2__)
