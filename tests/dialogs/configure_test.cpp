@@ -76,7 +76,8 @@ protected:
         std::vector<std::string> titles;
         auto first = static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
             Shown().ContainerWindow(), CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST))));
-        for (std::int32_t position = 3; position <= 9; ++position) {
+        for (std::int32_t position = schema::kFirstStoredColumn; position <= kFieldCount;
+             ++position) {
             const FIELDINFO* column = ColumnAt(first, position);
             if (column == nullptr) {
                 titles.push_back("?");
