@@ -832,7 +832,7 @@ TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    for (USHORT command : {204, 207, 210, 211}) {
+    for (const USHORT command : std::initializer_list<USHORT>{204, 207, 210, 211}) {
         pmtest::CancelFileDialog();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command));
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
@@ -1074,7 +1074,7 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    for (USHORT command : {207, 211}) {
+    for (const USHORT command : std::initializer_list<USHORT>{207, 211}) {
         pmtest::AnswerFileDialog(dir / "secret.crp");
         CancelNewPassPhrase();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command)) << command;
@@ -1133,8 +1133,6 @@ TEST_F(AppTest, ImportAppendsThePagesAndRenamesTheDocument) {
 }
 
 // --- encrypted files and failed opens --------------------------------------------------------
-
-constexpr char kEmptyPage[] = "<Page name=\"Empty\"/>";
 
 TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     WriteDataFile(dir / "other.crp", DataFile(kSmallFile), "other");
