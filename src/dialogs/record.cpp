@@ -85,9 +85,9 @@ SWP g_dropRectangle{};
 bool LoadBoxIcon(const char* name, HPOINTER* icon) {
     const bool custom = LoadRecordIcon(name, icon);
     if (custom) {
-        detail::KeepFileIcon(*icon);
+        dialogs::detail::KeepFileIcon(*icon);
     } else {
-        detail::KeepPointer(*icon);
+        dialogs::detail::KeepPointer(*icon);
     }
     return custom;
 }
@@ -121,7 +121,7 @@ void ShowDroppedIcon(HWND dialog) {
         return;
     }
     const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
-    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(detail::KeptBlankIcon()), MPVOID);
+    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(dialogs::detail::KeptBlankIcon()), MPVOID);
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
 }
 
@@ -129,7 +129,7 @@ void TakeIconFile(HWND dialog, const std::string& name) {
     if (name.empty()) {
         return;
     }
-    detail::CopyToDialogBuffer(g_data->icon, name);
+    dialogs::detail::CopyToDialogBuffer(g_data->icon, name);
     ShowDroppedIcon(dialog);
 }
 
@@ -143,7 +143,8 @@ void BrowseForIcon(HWND dialog) {
     if (folder.empty() || folder[0] != '/') {
         folder = "/usr/share/icons/";
     }
-    TakeIconFile(dialog, detail::BrowseForFile(dialog, "Choose an icon", folder + "*.ico;*.ICO"));
+    TakeIconFile(dialog,
+                 dialogs::detail::BrowseForFile(dialog, "Choose an icon", folder + "*.ico;*.ICO"));
 }
 
 void ShowPassword(HWND dialog, bool show) {
@@ -156,12 +157,12 @@ void ShowPassword(HWND dialog, bool show) {
 MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case DM_DRAGOVER:
-        return detail::AcceptDrop();
+        return dialogs::detail::AcceptDrop();
     case DM_DROP:
         Drop(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);
         return nullptr;
     default:
-        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+        return dialogs::detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -178,11 +179,11 @@ void CentreIconBox(HWND box) {
 void Open(HWND dialog, RecordDialogData* data) {
     g_data = data != nullptr ? data : &RecordExchange;
     const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
-    detail::DialogTargetPreviousProc = WinSubclassWindow(box, IconBoxProc);
-    g_dropRectangle = detail::DropRectangle(dialog, IDC_RECORD_ICONGROUP);
+    dialogs::detail::DialogTargetPreviousProc = WinSubclassWindow(box, IconBoxProc);
+    g_dropRectangle = dialogs::detail::DropRectangle(dialog, IDC_RECORD_ICONGROUP);
     CentreIconBox(box);
     if (g_data->icon[0] == '\0') {
-        detail::CopyToDialogBuffer(g_data->icon, std::to_string(IDP_DEFAULT_RECORD_ICON));
+        dialogs::detail::CopyToDialogBuffer(g_data->icon, std::to_string(IDP_DEFAULT_RECORD_ICON));
     }
     HPOINTER icon = NULLHANDLE;
     LoadBoxIcon(g_data->icon, &icon);
@@ -231,8 +232,8 @@ void Confirm(HWND dialog) {
     g_currentDate = chosen;
     g_data->expiryFlag = LONGFROMMR(WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_QUERYCHECK,
                                                       MPVOID, MPVOID)) == 0;
-    detail::CopyToDialogBuffer(g_data->expiry_date, DateToStr(g_currentDate));
-    detail::CopyToDialogBuffer(g_data->last_update, DateToStr(Date()));
+    dialogs::detail::CopyToDialogBuffer(g_data->expiry_date, DateToStr(g_currentDate));
+    dialogs::detail::CopyToDialogBuffer(g_data->last_update, DateToStr(Date()));
     WinDismissDlg(dialog, kConfirmed);
 }
 
@@ -309,13 +310,15 @@ MRESULT RecordDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case DM_DRAGOVER:
-        return detail::PointerInside(hwnd, mp2, g_dropRectangle) ? detail::AcceptDrop() : nullptr;
+        return dialogs::detail::PointerInside(hwnd, mp2, g_dropRectangle)
+                   ? dialogs::detail::AcceptDrop()
+                   : nullptr;
     case DM_DROP:
         Drop(hwnd, hwnd, mp1, mp2);
         return nullptr;
     case WM_DESTROY: {
         const MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
-        detail::ReleaseKeptIcons();
+        dialogs::detail::ReleaseKeptIcons();
         return result;
     }
     default:

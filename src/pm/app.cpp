@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-namespace detail {
+namespace pm::detail {
 
 State g;
 
@@ -390,9 +390,9 @@ void FlushGraveyard() {
     }
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 // --- anchor block and queue -------------------------------------------------------------
 

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -505,4 +505,4 @@ bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* e, bool* re
     }
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -14,7 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -146,9 +146,9 @@ void EndSessionLockWatch() {
     g_watch.reset();
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL WinWatchSessionLock(HAB hab, HWND hwnd, ULONG msg) {
     if (hab == NULLHANDLE || hab != g.hab) {

@@ -33,7 +33,7 @@
 #include <deque>
 #include <optional>
 
-using namespace detail;
+using namespace pm::detail;
 
 namespace pmtest {
 

@@ -257,7 +257,7 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
     Open();
     const HWND cnr = Container(0);
     QHeaderView* header = nullptr;
-    for (QHeaderView* h : detail::FindWindow(cnr)->widget->findChildren<QHeaderView*>()) {
+    for (QHeaderView* h : pm::detail::FindWindow(cnr)->widget->findChildren<QHeaderView*>()) {
         const int section = Column(cnr, FieldUser) != nullptr ? 3 : -1;
         if (h->isVisible() && !h->isSectionHidden(section)) {
             header = h;
@@ -267,8 +267,9 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
     const auto clickTitle = [&](int section) {
         const QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
         const QPoint global = header->viewport()->mapToGlobal(at);
-        const QPoint inCnr = detail::FindWindow(cnr)->widget->mapFromGlobal(global);
-        pmtest::Click(cnr, inCnr.x(), detail::FindWindow(cnr)->widget->height() - 1 - inCnr.y());
+        const QPoint inCnr = pm::detail::FindWindow(cnr)->widget->mapFromGlobal(global);
+        pmtest::Click(cnr, inCnr.x(),
+                      pm::detail::FindWindow(cnr)->widget->height() - 1 - inCnr.y());
     };
     // The user column: carol, bob, alice by description order; ascending first.
     clickTitle(3);
@@ -294,7 +295,7 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
 
 TEST_F(HabitsTest, TheEmptyFirstWindowTellsWhatToDo) {
     ASSERT_TRUE(Start());
-    const detail::cnr::Cnr* c = detail::cnr::CnrOf(Container(0));
+    const pm::detail::cnr::Cnr* c = pm::detail::cnr::CnrOf(Container(0));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->emptyText.toStdString(),
               "Add a record with Record > New or Ctrl+N, or open a file.");

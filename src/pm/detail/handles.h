@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 enum HandleKind : ULONG {
     kAnchorHandle = 1,
@@ -111,4 +111,4 @@ private:
     std::size_t live_ = 0;
 };
 
-} // namespace detail
+} // namespace pm::detail
