@@ -2,7 +2,8 @@
 # repeats warning flags, include paths or test registration.
 
 add_library(corvane_options INTERFACE)
-target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic
+  -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
 if(CORVANE_WERROR)
   target_compile_options(corvane_options INTERFACE -Werror)
 endif()

@@ -135,7 +135,7 @@ void BM_FoldedFinderOnRecords(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t found = 0;
         for (const ContainerRecord* r : records) {
-            found += RecordMatches(*r, find) ? 1 : 0;
+            found += RecordMatches(*r, find) ? 1U : 0U;
         }
         benchmark::DoNotOptimize(found);
     }

@@ -453,7 +453,8 @@ void BM_MemoryPerRecord(benchmark::State& state) {
         info.flWindowAttr = CV_ICON | CA_DETAILSVIEWTITLES;
         WinSendMsg(page.cnr, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR));
         pmtest::RunUntilIdle();
-        WinSendMsg(page.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG(-100000000));
+        WinSendMsg(page.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL),
+                   MPFROMLONG(static_cast<ULONG>(-100000000)));
         pmtest::RunUntilIdle();
         const std::size_t after = mallinfo2().uordblks;
         const double perRecord =

@@ -84,7 +84,7 @@ const std::string& Text(Shape shape, std::size_t megabytes) {
 }
 
 void ReportPerMegabyte(benchmark::State& state, std::size_t bytes) {
-    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
     // A rate inverted: elapsed time over the megabytes read, in seconds.
     const double megabytes = double(state.iterations()) * double(bytes) / double(1 << 20);
     state.counters["per_MB"] =

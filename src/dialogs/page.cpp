@@ -40,8 +40,8 @@ HWND List(HWND dialog) {
 }
 
 LONG SelectedRow(HWND dialog) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendMsg(List(dialog), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+        List(dialog), LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
 }
 
 void SelectRow(HWND dialog, LONG row) {

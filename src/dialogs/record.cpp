@@ -98,9 +98,12 @@ void SetDate(HWND dialog, TDateTime value) {
     int day = 0;
     DecodeDate(value, year, month, day);
     // What the spin buttons' limits refuse leaves them as they were.
-    WinSendDlgItemMsg(dialog, IDC_RECORD_DAY, SPBM_SETCURRENTVALUE, MPFROMLONG(day), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_RECORD_MONTH, SPBM_SETCURRENTVALUE, MPFROMLONG(month), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_RECORD_YEAR, SPBM_SETCURRENTVALUE, MPFROMLONG(year), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_DAY, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(day)), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_MONTH, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(month)), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_YEAR, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(year)), MPVOID);
     g_currentDate = value;
 }
 
@@ -196,8 +199,9 @@ void Open(HWND dialog, RecordDialogData* data) {
     WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_SETCHECK,
                       MPFROMSHORT(g_data->expiryFlag ? 0 : 1), MPVOID);
     for (const SpinLimits& spin : kDateSpins) {
-        WinSendDlgItemMsg(dialog, spin.id, SPBM_SETLIMITS, MPFROMLONG(spin.upper),
-                          MPFROMLONG(spin.lower));
+        WinSendDlgItemMsg(dialog, spin.id, SPBM_SETLIMITS,
+                          MPFROMLONG(static_cast<ULONG>(spin.upper)),
+                          MPFROMLONG(static_cast<ULONG>(spin.lower)));
     }
     TDateTime start = Date();
     const char* expiry = g_data->expiry_date;

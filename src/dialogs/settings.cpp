@@ -60,8 +60,8 @@ void Open(HWND dialog) {
     // A folder path is longer than an entry field takes by default.
     WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit), MPVOID);
     SettingsUseFlag = CurrentUseBackupPath() ? 1 : 0;
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_SETCHECK, MPFROMSHORT(SettingsUseFlag),
-                      MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_SETCHECK,
+                      MPFROMSHORT(static_cast<USHORT>(SettingsUseFlag)), MPVOID);
     if (SettingsUseFlag != 0) {
         WinSetWindowText(field, CurrentBackupPath().c_str());
     }

@@ -102,7 +102,7 @@ bool SecondShown(const CellData& cd) {
 
 // Children and attached toolbars: the controls the cell adds to its frame's.
 ULONG ExtraControls(const CellData& cd) {
-    ULONG count = (FirstShown(cd) ? 1 : 0) + (SecondShown(cd) ? 1 : 0);
+    ULONG count = (FirstShown(cd) ? 1U : 0U) + (SecondShown(cd) ? 1U : 0U);
     for (const CellToolbar* t = cd.toolbars; t != nullptr; t = t->next) {
         if ((ToolbarFlags(t->frame) & TB_ATTACHMASK) != 0) {
             ++count;

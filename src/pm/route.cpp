@@ -102,7 +102,7 @@ USHORT ShiftState(Qt::KeyboardModifiers mods) {
 }
 
 ULONG MouseMessage(QEvent::Type type, Qt::MouseButton button) {
-    const int n = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
+    const ULONG n = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
     switch (type) {
     case QEvent::MouseButtonPress:
         return WM_BUTTON1DOWN + 3 * n;

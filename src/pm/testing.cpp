@@ -673,10 +673,10 @@ bool ChooseMenuItem(HWND frame, ULONG id) {
 namespace {
 
 void AppendMenuLines(HWND menu, const std::string& indent, std::vector<std::string>& out) {
-    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG pos = 0; pos < count; ++pos) {
-        const USHORT id =
-            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
+    const ULONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (ULONG pos = 0; pos < count; ++pos) {
+        const USHORT id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION,
+                                                  MPFROMSHORT(static_cast<USHORT>(pos)), MPVOID));
         MENUITEM item{};
         WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
         if ((item.afStyle & MIS_SEPARATOR) != 0) {

@@ -99,11 +99,14 @@ void PlaceMainWindow(ApplicationValues& app) {
         long y = 0;
         long cx = 0;
         long cy = 0;
-        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0) {
-            app.x = x + kCascadeStep;
-            app.y = y - kCascadeStep;
-            app.width = cx;
-            app.height = cy;
+        // Farther than any screen reaches: such a value is not a window's.
+        constexpr long kFar = 1L << 20;
+        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0 &&
+            cx < kFar && cy < kFar && std::labs(x) < kFar && std::labs(y) < kFar) {
+            app.x = static_cast<LONG>(x) + kCascadeStep;
+            app.y = static_cast<LONG>(y) - kCascadeStep;
+            app.width = static_cast<LONG>(cx);
+            app.height = static_cast<LONG>(cy);
             // Past the bottom right, the cascade starts again at the top left.
             if (app.x + app.width > desktop.cx || app.y < 0) {
                 app.x = kCascadeStep;

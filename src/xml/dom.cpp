@@ -930,7 +930,7 @@ TDOMNodeList::TDOMNodeList(TDOMNode* node, std::string_view filter)
 std::uint32_t TDOMNodeList::Length() const {
     std::uint32_t count = 0;
     for (TDOMNode* child = node_->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        count += Matches(child) ? 1 : 0;
+        count += Matches(child) ? 1U : 0U;
     }
     return count;
 }

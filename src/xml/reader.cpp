@@ -33,12 +33,17 @@ enum : std::uint8_t {
     kDigit = 128,
 };
 
+// Adds `flags` to the class of each byte of `bytes`.
+constexpr void Mark(std::array<std::uint8_t, 256>& c, std::string_view bytes, unsigned flags) {
+    for (const char b : bytes) {
+        c[static_cast<unsigned char>(b)] |= static_cast<std::uint8_t>(flags);
+    }
+}
+
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
     std::array<std::uint8_t, 256> c{};
-    for (const unsigned char b : {0x09, 0x0A, 0x0D, 0x1A, 0x20}) {
-        c[b] |= kBlank;
-    }
-    for (int b = 0; b < 256; ++b) {
+    Mark(c, "\x09\x0A\x0D\x1A\x20", kBlank);
+    for (std::size_t b = 0; b < c.size(); ++b) {
         const bool upper = b >= 'A' && b <= 'Z';
         const bool lower = b >= 'a' && b <= 'z';
         const bool digit = b >= '0' && b <= '9';
@@ -52,18 +57,10 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
             c[b] |= kHexDigit;
         }
     }
-    for (const unsigned char b : {'_', ':'}) {
-        c[b] |= kNameStart | kNameChar;
-    }
-    for (const unsigned char b : {'-', '.'}) {
-        c[b] |= kNameChar;
-    }
-    for (const unsigned char b : {'_', '-', '.'}) {
-        c[b] |= kEncodingChar;
-    }
-    for (const unsigned char b : std::string_view("\x20\x0D\x0A-'()+,./:=?;!*#@$_%")) {
-        c[b] |= kPubid;
-    }
+    Mark(c, "_:", kNameStart | kNameChar);
+    Mark(c, "-.", kNameChar);
+    Mark(c, "_-.", kEncodingChar);
+    Mark(c, "\x20\x0D\x0A-'()+,./:=?;!*#@$_%", kPubid);
     return c;
 }
 
@@ -72,7 +69,7 @@ constexpr std::array<std::uint8_t, 256> kClass = MakeClasses();
 // Character data runs: 0 an ordinary byte, 1 a blank, 2 the end of the run.
 constexpr std::array<std::uint8_t, 256> MakeTextClasses() {
     std::array<std::uint8_t, 256> c{};
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < c.size(); ++b) {
         c[b] = (kClass[b] & kBlank) ? 1 : 0;
     }
     c['<'] = c['&'] = c[0] = 2;

@@ -52,8 +52,8 @@ HWND List(HWND dlg) {
 }
 
 LONG Selected(HWND dlg) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendMsg(List(dlg), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+        List(dlg), LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
 }
 
 std::string RowText(HWND dlg, LONG row) {

@@ -515,8 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BarLook{"stacked", CELL_STACKED, 100, CLR_BLACK, CLR_WHITE, SPTR_SIZENS},
                       BarLook{"stacked-fixed", CELL_STACKED | CELL_FIXED | CELL_FIXEDFIRST, 78,
                               CLR_WHITE, CLR_BLACK, SPTR_ARROW}),
-    [](const ::testing::TestParamInfo<BarLook>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<BarLook>& test) {
+        std::string name = test.param.name;
         std::erase(name, '-');
         return name;
     });

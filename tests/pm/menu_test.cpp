@@ -175,7 +175,7 @@ TEST_F(MenuTest, TheMenuBarSitsAtTheTopOfTheFrameAndShowsTheTemplate) {
 }
 
 TEST_F(MenuTest, QueryItemFindsSubmenusNestedAtAnyDepthOnlyWhenAskedTo) {
-    for (USHORT id : {249, 293, 436, 223}) {
+    for (const USHORT id : std::initializer_list<USHORT>{249, 293, 436, 223}) {
         const HWND sub = Submenu(bar, id);
         EXPECT_TRUE(pm::detail::IsMenuWindow(sub)) << id;
         EXPECT_EQ(Submenu(bar, id, false), NULLHANDLE) << id;

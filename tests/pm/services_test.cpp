@@ -178,7 +178,7 @@ QByteArray ColourIcon(std::size_t base, std::size_t total) {
     const std::size_t palette = base + 32 + 26;
     b[static_cast<qsizetype>(palette + 3 * 1 + 2)] = '\xFF'; // 1: red (blue, green, red)
     b[static_cast<qsizetype>(palette + 3 * 2 + 0)] = '\xFF'; // 2: blue
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
         b[static_cast<qsizetype>(mask + (4 + row) * 4)] = '\x80'; // AND: x = 0 is transparent
         b[static_cast<qsizetype>(colour + row * 4)] = row == 0 ? '\x11' : '\x22';
         b[static_cast<qsizetype>(colour + row * 4 + 1)] = row == 0 ? '\x11' : '\x22';

@@ -835,7 +835,7 @@ TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
-    for (USHORT command : {IDM_OPEN, IDM_SAVE_AS, IDM_IMPORT, IDM_EXPORT}) {
+    for (const USHORT command : {IDM_OPEN, IDM_SAVE_AS, IDM_IMPORT, IDM_EXPORT}) {
         pmtest::CancelFileDialog();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command));
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
@@ -1079,7 +1079,7 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
-    for (USHORT command : {IDM_SAVE_AS, IDM_EXPORT}) {
+    for (const USHORT command : {IDM_SAVE_AS, IDM_EXPORT}) {
         pmtest::AnswerFileDialog(dir / "secret.crp");
         CancelNewPassPhrase();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command)) << command;
@@ -1138,8 +1138,6 @@ TEST_F(AppTest, ImportAppendsThePagesAndRenamesTheDocument) {
 }
 
 // --- encrypted files and failed opens --------------------------------------------------------
-
-constexpr char kEmptyPage[] = "<Page name=\"Empty\"/>";
 
 TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     WriteDataFile(dir / "other.crp", DataFile(kSmallFile), "other");

@@ -302,10 +302,11 @@ TEST_F(FindTest, CheckPasswordsListsTheFindingsAndADoubleClickGoesToTheRecord) {
     pmtest::AnswerDialog([&](HWND dlg) {
         summary = DlgText(dlg, IDC_CHECK_SUMMARY);
         const HWND list = WinWindowFromID(dlg, IDC_CHECK_LIST);
-        const LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-        for (LONG i = 0; i < n; ++i) {
+        const ULONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        for (ULONG i = 0; i < n; ++i) {
             char text[256] = {};
-            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
+            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
+                       MPFROMP(text));
             lines.push_back(text);
         }
         // The line of the reused password on the page not shown.

@@ -514,7 +514,7 @@ TEST(Document, DeletingTheDocumentReleasesAttachedAndUnattachedNodes) {
     auto* doc = new TXMLDocument;
     TDOMElement* root = doc->CreateElement("root");
     doc->AppendChild(root);
-    for (int i = 0; i < 1000; ++i) {
+    for (std::size_t i = 0; i < 1000; ++i) {
         TDOMElement* e = doc->CreateElement("Item");
         e->SetAttribute("memo", std::string(200 + i, 'm'));
         root->AppendChild(e);
