@@ -31,6 +31,6 @@ constexpr AccelTable kMainTable{kMainKeys};
 
 } // namespace
 
-void RegisterAcceleratorResources() {
+void resources::detail::RegisterAcceleratorResources() {
     RegisterAccelTableResource(IDR_MAIN, &kMainTable);
 }

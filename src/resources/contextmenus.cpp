@@ -52,7 +52,7 @@ constexpr MenuTemplate kPageMenu{kPage};
 
 } // namespace
 
-void RegisterContextMenuResources() {
+void resources::detail::RegisterContextMenuResources() {
     RegisterMenuResource(IDR_RECORD_POPUP, &kRecordMenu);
     RegisterMenuResource(IDR_PAGE_POPUP, &kPageMenu);
 }

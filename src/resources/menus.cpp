@@ -106,6 +106,6 @@ constexpr MenuTemplate kBarMenu{kBar, MS_ACTIONBAR};
 
 } // namespace
 
-void RegisterMenuBarResources() {
+void resources::detail::RegisterMenuBarResources() {
     RegisterMenuResource(IDR_MAIN, &kBarMenu);
 }

@@ -37,7 +37,7 @@ constexpr StringEntry kStrings[] = {
 
 } // namespace
 
-void RegisterStringResources() {
+void resources::detail::RegisterStringResources() {
     for (const StringEntry& s : kStrings) {
         RegisterStringResource(s.id, s.text);
     }
