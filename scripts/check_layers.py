@@ -30,7 +30,7 @@ ALLOWED = {
     "src/resources": ["base", "os", "pm"],
     "src/controls": ["base", "os", "pm"],
     "src/layout": ["base", "os", "pm"],
-    "src/toolbarlayout": ["base", "os", "pm", "layout"],
+    "src/toolbarlayout": ["base", "os", "pm", "resources", "layout"],
     "src/document": ["base", "os", "xml", "crypto", "document_core", "pm", "resources",
                      "controls", "layout"],
     "src/dialogs": ["base", "os", "xml", "crypto", "wordlist", "document_core", "pm",

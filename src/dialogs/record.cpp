@@ -17,23 +17,23 @@ TDateTime ThirtyDayStep = 0;
 
 char* RecordDialogField(RecordDialogData& data, std::int32_t fieldId) {
     switch (fieldId) {
-    case 1:
+    case FieldIcon:
         return data.icon;
-    case 2:
+    case FieldDescription:
         return data.description;
-    case 3:
+    case FieldUser:
         return data.user;
-    case 4:
+    case FieldPassword:
         return data.password;
-    case 5:
+    case FieldURL:
         return data.URL;
-    case 6:
+    case FieldSerialNumber:
         return data.serial_number;
-    case 7:
+    case FieldMemo:
         return data.memo;
-    case 8:
+    case FieldLastUpdate:
         return data.last_update;
-    case 9:
+    case FieldExpiryDate:
         return data.expiry_date;
     default:
         return nullptr;

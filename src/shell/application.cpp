@@ -18,6 +18,7 @@
 #include "os/protect.h"
 #include "pm/container.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
@@ -168,8 +169,8 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
         WinSendMsg(first->ContainerWindow(), CM_SETEMPTYTEXT,
                    MPFROMP("Add a record with Record > New or Ctrl+N, or open a file."), MPVOID);
     }
-    DeleteMenuItem(4000, 295, MenuBar(app.frame));
-    DeleteMenuItem(3000, 293, MenuBar(app.frame));
+    DeleteMenuItem(IDM_MOVE_TO_FIRST, IDM_MOVE_TO, MenuBar(app.frame));
+    DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, MenuBar(app.frame));
     app.x = desktop.cx / 8 + desktop.x;
     app.y = desktop.cy / 8 + desktop.y;
     app.width = (desktop.cx / 4) * 3;
@@ -188,8 +189,10 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();
-    SetMenuCheck(app.frame, 220, 223, 224, useDescription);
-    SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
+    SetMenuCheck(app.frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES,
+                 useDescription);
+    SetMenuCheck(app.frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_NO,
+                 !useDescription);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
     StartGuard();
