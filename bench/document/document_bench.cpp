@@ -322,7 +322,10 @@ BENCHMARK(BM_SaveFile_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadStrong_KeptKey)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadFile_Strong)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSize(3, 1));
 BENCHMARK(BM_Baseline);
 BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

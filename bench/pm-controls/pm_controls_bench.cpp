@@ -5,6 +5,7 @@
 // same view holding 100 records), and the memory each record costs beyond its own bytes and
 // texts.
 
+#include "common/benchdata.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "pm/testrecord.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr ULONG kRecords = 100000;
+const ULONG kRecords = BenchSize<ULONG>(100000, 500);
 
 // The application's record: its own texts behind the container's part; its key is a random
 // one, to undo a sort between runs.

@@ -2,6 +2,7 @@
 // with the size. pugixml reads the same texts as the floor (it keeps no name table and does
 // not look for repeated attributes, so its time is the cost of the bytes alone).
 #include "base/stream.h"
+#include "common/benchdata.h"
 #include "xml/reader.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,7 +128,8 @@ void BM_pugixml_Hostile(benchmark::State& state) {
 void Shapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "MB"});
     for (int shape = DistinctNames; shape <= EntityReferences; ++shape) {
-        for (int megabytes : {1, 2, 4, 8}) {
+        for (const int megabytes :
+             BenchOnce() ? std::vector<int>{1} : std::vector<int>{1, 2, 4, 8}) {
             b->Args({shape, megabytes});
         }
     }

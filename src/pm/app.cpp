@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace pm::detail {
 
@@ -61,7 +62,7 @@ void LeaveHandling() noexcept {
 void StopException(std::exception_ptr error) noexcept {
     std::string text = "An unexpected error occurred.";
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {

@@ -106,7 +106,7 @@ private:
 
     // The session's object: from its id in the environment, else asked of logind without
     // waiting for the answer.
-    void WatchLogind(QDBusConnection system) {
+    void WatchLogind(const QDBusConnection& system) {
         const QByteArray id = qgetenv("XDG_SESSION_ID");
         if (!id.isEmpty()) {
             ConnectLock(system, SessionPath(id));

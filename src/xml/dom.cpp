@@ -1,8 +1,7 @@
 #include "xml/dom.h"
 
-#include "xml/detail/access.h"
-
 #include "base/wipe.h"
+#include "xml/detail/access.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -168,8 +167,8 @@ void NodeAccess::SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::ui
     if (count == 0) {
         return;
     }
-    auto* packed = static_cast<PackedAttribute*>(
-        e->owner_->memory_->nodes.Allocate(count * sizeof(PackedAttribute), alignof(PackedAttribute)));
+    auto* packed = static_cast<PackedAttribute*>(e->owner_->memory_->nodes.Allocate(
+        count * sizeof(PackedAttribute), alignof(PackedAttribute)));
     std::memcpy(static_cast<void*>(packed), attrs, count * sizeof(PackedAttribute));
     e->packed_ = packed;
     e->packed_count_ = count;
@@ -215,8 +214,8 @@ void NodeAccess::Unpack(const TDOMElement* e) {
     std::uint32_t made = 0;
     try {
         for (; made < count; ++made) {
-            items[made] =
-                MakeAttribute(doc, doc->memory_->names.Text(packed[made].NameId()), packed[made].ToValue());
+            items[made] = MakeAttribute(doc, doc->memory_->names.Text(packed[made].NameId()),
+                                        packed[made].ToValue());
         }
     } catch (...) {
         // The values still belong to the packed attributes.
@@ -272,13 +271,17 @@ void NodeAccess::Unlink(TDOMNode* child) noexcept {
     child->parent_ = child->previous_ = child->next_ = nullptr;
 }
 
+// The lists are arrays of node pointers, so their sizes are counts of sizeof(TDOMNode*); the
+// NOLINTs keep clang-tidy from taking that for a pointer given where its object was meant.
 TDOMNode** NodeAccess::AllocateItems(TDOMDocument* doc, std::uint32_t count) {
-    return static_cast<TDOMNode**>(
-        doc->memory_->nodes.Allocate(count * sizeof(TDOMNode*), alignof(TDOMNode*)));
+    return static_cast<TDOMNode**>(doc->memory_->nodes.Allocate(
+        count * sizeof(TDOMNode*), // NOLINT(bugprone-sizeof-expression)
+        alignof(TDOMNode*)));
 }
 
 void NodeAccess::FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept {
-    doc->memory_->nodes.Free(items, count * sizeof(TDOMNode*));
+    doc->memory_->nodes.Free(items,
+                             count * sizeof(TDOMNode*)); // NOLINT(bugprone-sizeof-expression)
 }
 
 void NodeAccess::FreePacked(TDOMDocument* doc, PackedAttribute* attrs,
@@ -357,7 +360,8 @@ void TDOMNamedNodeMap::Add(TDOMNode* node) {
         const std::uint32_t cap = capacity_ == 0 ? 4 : capacity_ * 2;
         TDOMNode** items = NodeAccess::AllocateItems(owner_, cap);
         if (count_ != 0) {
-            std::memcpy(items, items_, count_ * sizeof(TDOMNode*));
+            std::memcpy(items, items_,
+                        count_ * sizeof(TDOMNode*)); // NOLINT(bugprone-sizeof-expression)
         }
         if (items_ != nullptr) {
             NodeAccess::FreeItems(owner_, items_, capacity_);
