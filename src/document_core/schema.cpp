@@ -308,12 +308,13 @@ void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews
     out.expiryCheck = true;
     if (item != nullptr && item->NodeType() == ELEMENT_NODE) {
         const auto* element = static_cast<const TDOMElement*>(item);
-        const TDOMDocument* tree = item->OwnerDocument();
+        TDOMDocument* tree = item->OwnerDocument();
         if (tree != out.tree_) {
             out.tree_ = tree;
+            // Learnt if new, so that the ids hold for attributes set after this walk began.
             for (std::int32_t field = 0; field <= kFieldCount; ++field) {
                 out.ids_[field] =
-                    tree->FindNameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
+                    tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
             }
         }
         // Names by id, each value whole as the reader left it: an item has its fields and the

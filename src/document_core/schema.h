@@ -177,8 +177,7 @@ struct ItemFieldViews {
     std::string_view field[kFieldCount + 1];
     bool expiryCheck = true;
     std::string spill[kFieldCount + 1];
-    // The walk's own: the tree last read, and the names' ids there (0 `ExpireCheck`;
-    // TDOMDocument::kNoNameId for a name the tree does not know, which no attribute has).
+    // The walk's own: the tree last read, and the names' ids there (0 `ExpireCheck`).
     const TDOMDocument* tree_ = nullptr;
     std::uint32_t ids_[kFieldCount + 1] = {};
 };
