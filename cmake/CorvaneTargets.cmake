@@ -2,7 +2,10 @@
 # repeats warning flags, include paths or test registration.
 
 add_library(corvane_options INTERFACE)
-target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic)
+# Beyond the usual: a name that hides another, a conversion that can change a value or its sign,
+# a C cast, a polymorphic class without a virtual destructor, an override that hides overloads.
+target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic
+  -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
 if(CORVANE_WERROR)
   target_compile_options(corvane_options INTERFACE -Werror)
 endif()
@@ -98,4 +101,27 @@ function(corvane_fuzzer name source)
   target_compile_options(fuzz_${name} PRIVATE ${flags})
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} corvane_options)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
+# corvane_benchmarks_once(<dir>): every benchmark program in the folders of <dir> (an executable
+# that links Google Benchmark) becomes a test that runs each of its benchmarks once, on small
+# inputs, so that none rots unseen; it fails when a benchmark reports an error. What they
+# measure then means nothing: benchmarks are run on their own to measure.
+function(corvane_benchmarks_once dir)
+  file(GLOB children ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(list IN LISTS children)
+    get_filename_component(child ${list} DIRECTORY)
+    get_property(targets DIRECTORY ${child} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(type STREQUAL "EXECUTABLE" AND "benchmark::benchmark" IN_LIST libs)
+        add_test(NAME ${target}.once COMMAND ${target} --benchmark_min_time=0.000001)
+        set_tests_properties(${target}.once PROPERTIES
+          ENVIRONMENT "CORVANE_BENCH_ONCE=1;QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+          FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+          LABELS bench TIMEOUT 300)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

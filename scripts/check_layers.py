@@ -6,6 +6,8 @@ Reads the sources and CMake files (no build needed) and names every fault:
   reaches another folder through "..";
 - a library linked by a folder that may not use it;
 - a Qt header included, or Qt linked, outside the window system (tests excepted);
+- a library's private header (in its detail/ folder) included outside that library's folder
+  (tests excepted);
 - a folder of src/ or tools/ without an entry in the table below;
 - the README's Layout table saying other than the table below.
 """
@@ -28,7 +30,7 @@ ALLOWED = {
     "src/resources": ["base", "os", "pm"],
     "src/controls": ["base", "os", "pm"],
     "src/layout": ["base", "os", "pm"],
-    "src/toolbarlayout": ["base", "os", "pm", "layout"],
+    "src/toolbarlayout": ["base", "os", "pm", "resources", "layout"],
     "src/document": ["base", "os", "xml", "crypto", "document_core", "pm", "resources",
                      "controls", "layout"],
     "src/dialogs": ["base", "os", "xml", "crypto", "wordlist", "document_core", "pm",
@@ -95,6 +97,10 @@ def check_includes(rel, text, folders, faults):
         qt = QT_HEADER.match(name) or (m.group(1) == "<" and QT_LOWER_HEADER.match(name))
         if qt and not qt_excepted(rel):
             faults.append(f"{where}: includes Qt ({name}) outside {QT_FOLDER}")
+        parts = name.split("/")
+        if (len(parts) > 2 and parts[1] == "detail" and parts[0] in folders
+                and not rel.startswith(f"src/{parts[0]}/") and not rel.startswith("tests/")):
+            faults.append(f"{where}: includes {name}, private to src/{parts[0]}")
         if own is None:
             continue
         if ".." in name.split("/") or name.startswith("/"):

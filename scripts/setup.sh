@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git
+  clang-format clang-tidy # the style check of the changed sources
   qt6-base-dev libqt6svg6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev

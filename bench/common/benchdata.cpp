@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,15 @@ void AppendStyle(std::string& out, Random& r) {
 }
 
 } // namespace
+
+bool BenchOnce() {
+    static const bool once = std::getenv("CORVANE_BENCH_ONCE") != nullptr;
+    return once;
+}
+
+int BenchRecords() {
+    return BenchSize(100000, 500);
+}
 
 std::string MakeDataFileText(int records, int pages) {
     Random r(0x9E3779B97F4A7C15ull);

@@ -1,5 +1,7 @@
 #include "common/ratios.h"
 
+#include "common/benchdata.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,9 @@ void RunBenchmarksWithRatios(int* argc, char** argv, const std::vector<Ratio>& r
     benchmark::Initialize(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (BenchOnce()) {
+        std::printf("\n(each benchmark ran once on small inputs: the ratios below mean nothing)\n");
+    }
     reporter.PrintRatios(ratios);
     benchmark::Shutdown();
 }

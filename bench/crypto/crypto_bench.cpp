@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t kDataSize = 64u << 20;
+const std::size_t kDataSize = BenchSize<std::size_t>(64u << 20, 64u << 10);
 
 const std::vector<std::uint8_t>& Data() {
     static const std::vector<std::uint8_t> data = [] {

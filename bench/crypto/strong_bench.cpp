@@ -3,6 +3,7 @@
 // with the same 60 bytes of associated data; and the Argon2id derivation of the defaults
 // (t = 3, m = 256 MiB), which every new pass phrase and every open of a strong file costs.
 
+#include "common/benchdata.h"
 #include "crypto/strong.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kSize = 64u << 20;
+const std::size_t kSize = BenchSize<std::size_t>(64u << 20, 64u << 10);
 
 std::vector<std::uint8_t> Bytes() {
     std::vector<std::uint8_t> bytes(kSize);
@@ -135,6 +136,9 @@ BENCHMARK(BM_XChaCha20Poly1305Seal_Sodium)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChaCha20Poly1305Seal_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XChaCha20Poly1305Open_Sodium)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChaCha20Poly1305Open_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Argon2idDefaults)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Argon2idDefaults)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSize(3, 1));
 
 } // namespace

@@ -124,7 +124,7 @@ void LoadFile(benchmark::State& state, bool encrypted) {
         state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     }
     state.counters["max_rss_MB"] = MaxRssMB();
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 // What opening cannot do without: the file's bytes, deciphered when enciphered, parsed.
@@ -165,7 +165,7 @@ void LoadFloor(benchmark::State& state, bool encrypted) {
         state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     }
     state.counters["max_rss_MB"] = MaxRssMB();
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 // A strong file opened with its key kept: ReadDataFile's strong road without the derivation.
@@ -181,7 +181,7 @@ void BM_LoadStrong_KeptKey(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 // The whole open of a strong file, its key derived from the pass phrase.
@@ -230,7 +230,7 @@ void SaveFile(benchmark::State& state, Form form) {
         state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     }
     state.counters["max_rss_MB"] = MaxRssMB();
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 // What saving cannot do without: the text written, and enciphered when enciphered.
@@ -260,7 +260,7 @@ void SaveFloor(benchmark::State& state, bool encrypted) {
         state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     }
     state.counters["max_rss_MB"] = MaxRssMB();
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 // What every process holds before it measures anything: the data file's text, and its files.
@@ -281,7 +281,7 @@ void BM_WriteAndSyncOnly(benchmark::State& state) {
         file.WriteText(files.text);
         file.Sync();
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * files.text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files.text.size()));
 }
 
 void BM_LoadFile_Plain(benchmark::State& state) {
@@ -322,7 +322,10 @@ BENCHMARK(BM_SaveFile_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor_Encrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadStrong_KeptKey)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFile_Strong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadFile_Strong)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSize(3, 1));
 BENCHMARK(BM_Baseline);
 BENCHMARK(BM_WriteAndSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -47,7 +47,10 @@ struct Files {
         const auto escaped = [](std::string_view text) {
             std::string out;
             for (const char c : text) {
-                out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+                out += c == '&'   ? "&amp;"
+                       : c == '<' ? "&lt;"
+                       : c == '>' ? "&gt;"
+                                  : std::string(1, c);
             }
             return out;
         };
@@ -74,12 +77,11 @@ struct Files {
                        "\t\t\t\t<IconID>0</IconID>\n\t\t\t\t<ForegroundColor/>\n"
                        "\t\t\t\t<BackgroundColor/>\n\t\t\t\t<OverrideURL/>\n\t\t\t\t<Tags/>\n" +
                        times;
-                const std::pair<const char*, std::int32_t> strings[] = {
-                    {"Notes", FieldMemo},
-                    {"Password", FieldPassword},
-                    {"Title", FieldDescription},
-                    {"URL", FieldURL},
-                    {"UserName", FieldUser}};
+                const std::pair<const char*, std::int32_t> strings[] = {{"Notes", FieldMemo},
+                                                                        {"Password", FieldPassword},
+                                                                        {"Title", FieldDescription},
+                                                                        {"URL", FieldURL},
+                                                                        {"UserName", FieldUser}};
                 for (const auto& [key, field] : strings) {
                     out += std::string("\t\t\t\t<String>\n\t\t\t\t\t<Key>") + key +
                            "</Key>\n\t\t\t\t\t<Value" +
@@ -130,7 +132,7 @@ void BM_LoadDataFile(benchmark::State& state) {
 void Import(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         exchange::Imported imported = exchange::ImportFile(name);
-        if (imported.summary.records != 100000) {
+        if (imported.summary.records != BenchRecords()) {
             state.SkipWithError("not every record came in");
             break;
         }

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+const int kRecords = BenchRecords();
 
 // The text before and after the typed character, per case.
 struct Typing {
@@ -135,7 +135,7 @@ void BM_FoldedFinderOnRecords(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t found = 0;
         for (const ContainerRecord* r : records) {
-            found += RecordMatches(*r, find) ? 1 : 0;
+            found += RecordMatches(*r, find) ? 1U : 0U;
         }
         benchmark::DoNotOptimize(found);
     }
@@ -146,7 +146,7 @@ void BM_PasswordCheck(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         std::vector<CheckedRecord> checked;
-        checked.reserve(kRecords);
+        checked.reserve(static_cast<std::size_t>(kRecords));
         for (std::size_t i = 0; i < pm.PageCount(); ++i) {
             ContainerClass* page = pm.Page(i);
             for (const ContainerRecord* r : page->Records()) {

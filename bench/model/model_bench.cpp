@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+const int kRecords = BenchRecords();
 
 HAB g_hab = NULLHANDLE;
 

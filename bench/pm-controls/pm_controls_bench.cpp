@@ -5,6 +5,7 @@
 // same view holding 100 records), and the memory each record costs beyond its own bytes and
 // texts.
 
+#include "common/benchdata.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "pm/testrecord.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr ULONG kRecords = 100000;
+const ULONG kRecords = BenchSize<ULONG>(100000, 500);
 
 // The application's record: its own texts behind the container's part; its key is a random
 // one, to undo a sort between runs.
@@ -453,7 +454,8 @@ void BM_MemoryPerRecord(benchmark::State& state) {
         info.flWindowAttr = CV_ICON | CA_DETAILSVIEWTITLES;
         WinSendMsg(page.cnr, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR));
         pmtest::RunUntilIdle();
-        WinSendMsg(page.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG(-100000000));
+        WinSendMsg(page.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL),
+                   MPFROMLONG(static_cast<ULONG>(-100000000)));
         pmtest::RunUntilIdle();
         const std::size_t after = mallinfo2().uordblks;
         const double perRecord =

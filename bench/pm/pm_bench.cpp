@@ -68,7 +68,7 @@ struct Leaf : Handler {
     ULONG Handle(ULONG msg, ULONG value) override { return msg == WM_USER ? value + 1 : 0; }
 };
 struct Link : Handler {
-    explicit Link(Handler* next) : next(next) {}
+    explicit Link(Handler* to) : next(to) {}
     ULONG Handle(ULONG msg, ULONG value) override { return next->Handle(msg, value + 1); }
     Handler* next;
 };

@@ -21,12 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -43,14 +43,19 @@ struct SizedFile {
     int pages;
     std::string name;
 };
-std::vector<SizedFile> g_sized = {{0, 0, ""},          {20, 20, ""},     {100, 100, ""},
-                                  {400, 400, ""},      {1000, 1000, ""}, {100000, 1000, ""},
-                                  {1000000, 20, ""}};
+std::vector<SizedFile> g_sized = {{0, 0, ""},
+                                  {20, 20, ""},
+                                  {100, 100, ""},
+                                  {400, 400, ""},
+                                  {1000, 1000, ""},
+                                  {BenchSize(100000, 1000), 1000, ""},
+                                  {BenchSize(1000000, 20), 20, ""}};
 
 // Runs the program to its end; false when it could not start or did not end well. Its
 // standard output goes to the file when one is named.
 bool Run(const std::vector<std::string>& command, const std::string& output = {}) {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& a : command) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -176,7 +181,8 @@ void BM_FirstPaint(benchmark::State& state) {
             state.SkipWithError("the probe reported no paint");
             break;
         }
-        const long long startNs = static_cast<long long>(start.tv_sec) * 1000000000LL + start.tv_nsec;
+        const long long startNs =
+            static_cast<long long>(start.tv_sec) * 1000000000LL + start.tv_nsec;
         state.SetIterationTime(double(paintNs - startNs) / 1e9);
     }
     std::remove(output.c_str());
@@ -195,63 +201,62 @@ void BM_FirstPaint(benchmark::State& state) {
 BENCHMARK(BM_MinimalQtWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(5, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CorvaneNoFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(5, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CorvaneWithFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PageManagerOpenFileFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenFileUntilIdleFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadFileFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PageManagerOpenFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstPaint)
     ->DenseRange(0, 5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(BenchSize(3, 1))
+    ->Repetitions(BenchSize(3, 1))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstPaint)
     ->Arg(6)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
+    ->Iterations(BenchSize(1, 1))
+    ->Repetitions(BenchSize(5, 1))
     ->ReportAggregatesOnly(true);
 
 const std::vector<Ratio> kRatios = {
-    {"Corvane without a file vs a minimal Qt window", "BM_CorvaneNoFile", "BM_MinimalQtWindow",
-     2},
+    {"Corvane without a file vs a minimal Qt window", "BM_CorvaneNoFile", "BM_MinimalQtWindow", 2},
     {"the 100,000-record file's extra start vs OpenFile in a fresh process",
      "BM_CorvaneWithFile-BM_CorvaneNoFile", "BM_PageManagerOpenFileFreshProcess", 1.5},
     {"OpenFile until the views are idle vs LoadFile, each in a fresh process",
@@ -266,8 +271,8 @@ const std::vector<Ratio> kRatios = {
      "BM_FirstPaint/1-BM_FirstPaint/0", 0},
     {"first paint: 1,000 pages of 100 records vs 1.5 s", "BM_FirstPaint/5", "1.5", 1},
     {"first paint: 1,000,000 records vs 1.0 s", "BM_FirstPaint/6", "1.0", 1},
-    {"first paint: 1,000,000 records' peak resident MiB vs the file's",
-     "BM_FirstPaint/6@peak_MiB", "BM_FirstPaint/6@file_MiB", 2.5},
+    {"first paint: 1,000,000 records' peak resident MiB vs the file's", "BM_FirstPaint/6@peak_MiB",
+     "BM_FirstPaint/6@file_MiB", 2.5},
 };
 
 } // namespace
@@ -282,7 +287,8 @@ int main(int argc, char** argv) {
     g_dataFile = std::string(folder) + "/records.xml";
     const auto write = [](const std::string& name, const std::string& text) {
         std::FILE* f = std::fopen(name.c_str(), "wb");
-        const bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        const bool written =
+            f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
         return f != nullptr && std::fclose(f) == 0 && written;
     };
     if (!write(g_dataFile, MakeDataFileText())) {

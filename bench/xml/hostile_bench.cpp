@@ -2,6 +2,7 @@
 // with the size. pugixml reads the same texts as the floor (it keeps no name table and does
 // not look for repeated attributes, so its time is the cost of the bytes alone).
 #include "base/stream.h"
+#include "common/benchdata.h"
 #include "xml/reader.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,7 +86,7 @@ const std::string& Text(Shape shape, std::size_t megabytes) {
 }
 
 void ReportPerMegabyte(benchmark::State& state, std::size_t bytes) {
-    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
     // A rate inverted: elapsed time over the megabytes read, in seconds.
     const double megabytes = double(state.iterations()) * double(bytes) / double(1 << 20);
     state.counters["per_MB"] =
@@ -126,7 +128,8 @@ void BM_pugixml_Hostile(benchmark::State& state) {
 void Shapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "MB"});
     for (int shape = DistinctNames; shape <= EntityReferences; ++shape) {
-        for (int megabytes : {1, 2, 4, 8}) {
+        for (const int megabytes :
+             BenchOnce() ? std::vector<int>{1} : std::vector<int>{1, 2, 4, 8}) {
             b->Args({shape, megabytes});
         }
     }

@@ -49,7 +49,7 @@ void BM_ReadXMLStream(benchmark::State& state) {
     }
     state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
-    state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text().size()));
 }
 
 void BM_WriteXMLStream(benchmark::State& state) {
@@ -66,7 +66,7 @@ void BM_WriteXMLStream(benchmark::State& state) {
         std::memcmp(output.Memory(), Text().data(), Text().size()) != 0) {
         state.SkipWithError("written text differs from the input");
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text().size()));
 }
 
 void BM_libxml2_xmlReadMemory(benchmark::State& state) {
@@ -86,7 +86,7 @@ void BM_libxml2_xmlReadMemory(benchmark::State& state) {
     }
     state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
-    state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text().size()));
 }
 
 void BM_pugixml_load_buffer(benchmark::State& state) {
@@ -107,7 +107,7 @@ void BM_pugixml_load_buffer(benchmark::State& state) {
     }
     state.counters["peak_MB"] = double(PeakHeapBytes()) / 1e6;
     state.counters["tree_MB"] = double(retained) / 1e6;
-    state.SetBytesProcessed(std::int64_t(state.iterations() * Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text().size()));
 }
 
 BENCHMARK(BM_ReadXMLStream)->Unit(benchmark::kMillisecond)->UseRealTime();

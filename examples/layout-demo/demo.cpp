@@ -1,6 +1,7 @@
 #include "demo.h"
 
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "toolbarlayout/toolbarlayout.h"
 
@@ -16,9 +17,9 @@ MRESULT DemoClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
         const std::string text = "Command " + std::to_string(id);
         WinSetWindowText(CellWindowFromId(frame, kDemoStatus), text.c_str());
-        if (id == 264) {
+        if (id == IDM_EXIT) {
             WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
-        } else if (id == 263) {
+        } else if (id == IDM_EXECUTE_PROGRAM) {
             WinMessageBox(HWND_DESKTOP, frame, "Run the program?", "Layout demo", 0,
                           MB_YESNO | MB_QUERY);
         }

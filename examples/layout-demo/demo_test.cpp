@@ -4,6 +4,7 @@
 #include "pm/pm.h"
 #include "pm/testfixture.h"
 #include "pm/testing.h"
+#include "resources/command_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST_F(LayoutDemo, AToolbarButtonReachesTheStatusLine) {
     ASSERT_NE(toolbar, NULLHANDLE);
     WinSetWindowPos(frame, NULLHANDLE, 40, 40, 640, 420, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     pmtest::RunUntilIdle();
-    const HWND save = WinWindowFromID(toolbar, 205);
+    const HWND save = WinWindowFromID(toolbar, IDM_SAVE);
     pmtest::MoveMouse(save, 16, 16);
     pmtest::Click(save, 16, 16);
     pmtest::RunFor(800); // and the hint shows meanwhile

@@ -13,7 +13,7 @@
 #include <string>
 
 inline std::string ExpandFuzzInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string text(reinterpret_cast<const char*>(data), size);
     if (size < 3 || data[0] != 0xFF) {
         return text;
     }

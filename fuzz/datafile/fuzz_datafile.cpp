@@ -91,11 +91,20 @@ Model Load(const TXMLDocument* tree) {
     return model;
 }
 
-// The text as a field written and read back holds it: trailing bytes up to 0x20 go, and an
+// The text as a field written and read back holds it: trailing bytes up to 0x20 go (from a
+// password only those below 0x20 but tabs, and only when something else is left), and an
 // empty field reads as its default again.
 std::string Stored(std::string text, std::int32_t field, const std::string& today) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-        text.pop_back();
+    std::string trimmed = text;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 0x20) {
+        trimmed.pop_back();
+    }
+    if (field == FieldPassword && !trimmed.empty()) {
+        while (static_cast<unsigned char>(text.back()) < 0x20 && text.back() != '\t') {
+            text.pop_back();
+        }
+    } else {
+        text = trimmed;
     }
     if (text.empty() && field != FieldIcon) {
         text = field == FieldLastUpdate || field == FieldExpiryDate ? today : kEmptyField;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using casefold_detail::FoldEntry;
+using base::detail::FoldEntry;
 
 constexpr unsigned char AsciiFold(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -78,8 +78,8 @@ void Encode(std::uint32_t code, std::string& out) {
 }
 
 const FoldEntry* Lookup(std::uint32_t code) {
-    const FoldEntry* begin = casefold_detail::kFoldTable;
-    const FoldEntry* end = begin + casefold_detail::kFoldTableSize;
+    const FoldEntry* begin = base::detail::kFoldTable;
+    const FoldEntry* end = begin + base::detail::kFoldTableSize;
     const FoldEntry* it = std::lower_bound(
         begin, end, code, [](const FoldEntry& e, std::uint32_t c) { return e.code < c; });
     return it != end && it->code == code ? it : nullptr;

@@ -6,7 +6,7 @@
 
 #include "base/casefold_table.h"
 
-namespace casefold_detail {
+namespace base::detail {
 
 // clang-format off
 const FoldEntry kFoldTable[] = {
@@ -1545,4 +1545,4 @@ const FoldEntry kFoldTable[] = {
 
 const std::size_t kFoldTableSize = sizeof kFoldTable / sizeof kFoldTable[0];
 
-} // namespace casefold_detail
+} // namespace base::detail

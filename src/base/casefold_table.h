@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace casefold_detail {
+namespace base::detail {
 
 struct FoldEntry {
     std::uint32_t code;
@@ -16,4 +16,4 @@ struct FoldEntry {
 extern const FoldEntry kFoldTable[];
 extern const std::size_t kFoldTableSize;
 
-} // namespace casefold_detail
+} // namespace base::detail

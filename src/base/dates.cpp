@@ -14,9 +14,9 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + (long long)doe - 719468;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
 void CivilFromDays(long long z, int& year, int& month, int& day) {
@@ -24,7 +24,7 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = unsigned(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long y = (long long)yoe + era * 400;
+    const long long y = static_cast<long long>(yoe) + era * 400;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
     day = int(doy - (153 * mp + 2) / 5 + 1);
@@ -108,7 +108,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-    CivilFromDays((long long)std::floor(value) - kEpochOffset, year, month, day);
+    CivilFromDays(static_cast<long long>(std::floor(value)) - kEpochOffset, year, month, day);
 }
 
 TDateTime Now() {

@@ -34,7 +34,8 @@ bool InsertMenuItem(const char* text, USHORT id, USHORT submenuItem, HWND menu) 
     item.iPosition = MIT_END;
     item.afStyle = MIS_TEXT;
     item.id = id;
-    const SHORT pos = SHORT1FROMMR(WinSendMsg(sub, MM_INSERTITEM, MPFROMP(&item), MPFROMP(text)));
+    const auto pos = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendMsg(sub, MM_INSERTITEM, MPFROMP(&item), MPFROMP(text))));
     return pos != MIT_ERROR && pos != MIT_MEMERROR;
 }
 

@@ -111,8 +111,8 @@ void TDCP_blowfish::ExpandKey(const void* key, int bits) {
         throw EDCP_cipher("Invalid key size");
     }
     const auto* bytes = static_cast<const std::uint8_t*>(key);
-    std::memcpy(S_, detail::kBlowfishInitS, sizeof S_);
-    std::memcpy(P_, detail::kBlowfishInitP, sizeof P_);
+    std::memcpy(S_, crypto::detail::kBlowfishInitS, sizeof S_);
+    std::memcpy(P_, crypto::detail::kBlowfishInitP, sizeof P_);
     std::size_t position = 0;
     for (std::uint32_t& p : P_) {
         std::uint32_t word = 0;
@@ -139,14 +139,16 @@ void TDCP_blowfish::ExpandKey(const void* key, int bits) {
 
 void TDCP_blowfish::EncryptBlock(const void* in, void* out) {
     CheckInitialized();
-    detail::StoreBE64(static_cast<std::uint8_t*>(out),
-                      EncryptWord(detail::LoadBE64(static_cast<const std::uint8_t*>(in))));
+    crypto::detail::StoreBE64(
+        static_cast<std::uint8_t*>(out),
+        EncryptWord(crypto::detail::LoadBE64(static_cast<const std::uint8_t*>(in))));
 }
 
 void TDCP_blowfish::DecryptBlock(const void* in, void* out) {
     CheckInitialized();
-    detail::StoreBE64(static_cast<std::uint8_t*>(out),
-                      DecryptWord(detail::LoadBE64(static_cast<const std::uint8_t*>(in))));
+    crypto::detail::StoreBE64(
+        static_cast<std::uint8_t*>(out),
+        DecryptWord(crypto::detail::LoadBE64(static_cast<const std::uint8_t*>(in))));
 }
 
 // The chain runs through every block, so it is kept in two halves: joining and splitting a
@@ -155,29 +157,30 @@ void TDCP_blowfish::CbcEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
-    std::uint32_t l = detail::LoadBE32(chainValue_), r = detail::LoadBE32(chainValue_ + 4);
+    std::uint32_t l = crypto::detail::LoadBE32(chainValue_),
+                  r = crypto::detail::LoadBE32(chainValue_ + 4);
     for (std::size_t n = size / 8; n != 0; --n, source += 8, destination += 8) {
-        l ^= detail::LoadBE32(source);
-        r ^= detail::LoadBE32(source + 4);
+        l ^= crypto::detail::LoadBE32(source);
+        r ^= crypto::detail::LoadBE32(source + 4);
         EncryptHalves(l, r);
-        detail::StoreBE32(destination, l);
-        detail::StoreBE32(destination + 4, r);
+        crypto::detail::StoreBE32(destination, l);
+        crypto::detail::StoreBE32(destination + 4, r);
     }
     std::uint64_t cv = std::uint64_t(l) << 32 | r;
-    detail::Tail64([this](std::uint64_t block) { return EncryptWord(block); }, cv, source,
-                   destination, size % 8);
-    detail::StoreBE64(chainValue_, cv);
+    crypto::detail::Tail64([this](std::uint64_t block) { return EncryptWord(block); }, cv, source,
+                           destination, size % 8);
+    crypto::detail::StoreBE64(chainValue_, cv);
 }
 
 void TDCP_blowfish::CbcDecrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
-    std::uint64_t cv = detail::LoadBE64(chainValue_);
-    detail::CbcDecrypt64([this](std::uint64_t block) { return EncryptWord(block); },
-                         [this](std::uint64_t block) { return DecryptWord(block); },
-                         [this](std::uint64_t* blocks) { DecryptWords4(blocks); }, cv,
-                         static_cast<const std::uint8_t*>(in), static_cast<std::uint8_t*>(out),
-                         size);
-    detail::StoreBE64(chainValue_, cv);
+    std::uint64_t cv = crypto::detail::LoadBE64(chainValue_);
+    crypto::detail::CbcDecrypt64([this](std::uint64_t block) { return EncryptWord(block); },
+                                 [this](std::uint64_t block) { return DecryptWord(block); },
+                                 [this](std::uint64_t* blocks) { DecryptWords4(blocks); }, cv,
+                                 static_cast<const std::uint8_t*>(in),
+                                 static_cast<std::uint8_t*>(out), size);
+    crypto::detail::StoreBE64(chainValue_, cv);
 }
 
 bool TDCP_blowfish::RunSelfTest() const {

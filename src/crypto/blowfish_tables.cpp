@@ -3,7 +3,7 @@
 // The fractional hexadecimal digits of pi, in order: the P-array takes the first 18 words,
 // the four S-boxes the following 1024. Blowfish defines its initial state this way.
 
-namespace detail {
+namespace crypto::detail {
 
 const std::uint32_t kBlowfishInitP[18] = {
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,
@@ -170,4 +170,4 @@ const std::uint32_t kBlowfishInitS[4][256] = {
     },
 };
 
-} // namespace detail
+} // namespace crypto::detail

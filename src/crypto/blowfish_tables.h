@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace detail {
+namespace crypto::detail {
 
 extern const std::uint32_t kBlowfishInitP[18];
 extern const std::uint32_t kBlowfishInitS[4][256];
 
-} // namespace detail
+} // namespace crypto::detail

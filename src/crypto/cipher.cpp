@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace detail {
+namespace crypto::detail {
 
 void RaiseNotInitialized() {
     throw EDCP_blockcipher("Cipher not initialized");
@@ -17,7 +17,7 @@ void RaiseHashNotInitialized() {
     throw EDCP_hash("Hash not initialized");
 }
 
-} // namespace detail
+} // namespace crypto::detail
 
 namespace {
 
@@ -150,7 +150,7 @@ TDCP_blockcipher64::~TDCP_blockcipher64() {
 
 void TDCP_blockcipher64::CheckInitialized() const {
     if (!Initialized()) {
-        detail::RaiseNotInitialized();
+        crypto::detail::RaiseNotInitialized();
     }
 }
 
@@ -202,13 +202,13 @@ template <class Mode>
 void RunGeneric(TDCP_blockcipher64& cipher, std::uint8_t* chainValue, Mode&& mode) {
     auto encrypt = [&cipher](std::uint64_t block) {
         std::uint8_t bytes[8];
-        detail::StoreBE64(bytes, block);
+        crypto::detail::StoreBE64(bytes, block);
         cipher.EncryptBlock(bytes, bytes);
-        return detail::LoadBE64(bytes);
+        return crypto::detail::LoadBE64(bytes);
     };
-    std::uint64_t cv = detail::LoadBE64(chainValue);
+    std::uint64_t cv = crypto::detail::LoadBE64(chainValue);
     mode(encrypt, cv);
-    detail::StoreBE64(chainValue, cv);
+    crypto::detail::StoreBE64(chainValue, cv);
 }
 
 const std::uint8_t* Bytes(const void* p) {
@@ -224,7 +224,7 @@ std::uint8_t* Bytes(void* p) {
 void TDCP_blockcipher64::CbcEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::CbcEncrypt64(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::CbcEncrypt64(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
@@ -232,9 +232,9 @@ void TDCP_blockcipher64::CbcDecrypt(const void* in, void* out, std::size_t size)
     CheckInitialized();
     auto decrypt = [this](std::uint64_t block) {
         std::uint8_t bytes[8];
-        detail::StoreBE64(bytes, block);
+        crypto::detail::StoreBE64(bytes, block);
         DecryptBlock(bytes, bytes);
-        return detail::LoadBE64(bytes);
+        return crypto::detail::LoadBE64(bytes);
     };
     auto decrypt4 = [&decrypt](std::uint64_t* blocks) {
         for (int i = 0; i < 4; ++i) {
@@ -242,42 +242,42 @@ void TDCP_blockcipher64::CbcDecrypt(const void* in, void* out, std::size_t size)
         }
     };
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::CbcDecrypt64(encrypt, decrypt, decrypt4, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::CbcDecrypt64(encrypt, decrypt, decrypt4, cv, Bytes(in), Bytes(out), size);
     });
 }
 
 void TDCP_blockcipher64::Cfb8Encrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::Cfb8Run64<false>(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::Cfb8Run64<false>(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
 void TDCP_blockcipher64::Cfb8Decrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::Cfb8Run64<true>(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::Cfb8Run64<true>(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
 void TDCP_blockcipher64::CfbBlockEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::CfbBlockRun64<false>(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::CfbBlockRun64<false>(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
 void TDCP_blockcipher64::CfbBlockDecrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::CfbBlockRun64<true>(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::CfbBlockRun64<true>(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
 void TDCP_blockcipher64::OfbEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::OfbRun64(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::OfbRun64(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 
@@ -288,7 +288,7 @@ void TDCP_blockcipher64::OfbDecrypt(const void* in, void* out, std::size_t size)
 void TDCP_blockcipher64::CtrEncrypt(const void* in, void* out, std::size_t size) {
     CheckInitialized();
     RunGeneric(*this, chainValue_, [&](auto& encrypt, std::uint64_t& cv) {
-        detail::CtrRun64(encrypt, cv, Bytes(in), Bytes(out), size);
+        crypto::detail::CtrRun64(encrypt, cv, Bytes(in), Bytes(out), size);
     });
 }
 

@@ -163,7 +163,7 @@ protected:
     bool initialized_ = false;
 };
 
-namespace detail {
+namespace crypto::detail {
 [[noreturn]] void RaiseNotInitialized();
 [[noreturn]] void RaiseHashNotInitialized();
-} // namespace detail
+} // namespace crypto::detail

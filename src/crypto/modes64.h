@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace detail {
+namespace crypto::detail {
 
 inline std::uint64_t LoadBE64(const std::uint8_t* p) noexcept {
     std::uint64_t v;
@@ -143,4 +143,4 @@ void CtrRun64(Encrypt&& encrypt, std::uint64_t& cv, const std::uint8_t* in, std:
     }
 }
 
-} // namespace detail
+} // namespace crypto::detail

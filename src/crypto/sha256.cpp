@@ -65,7 +65,7 @@ template <int I>
 // One 64-byte block into the state; `w` is the caller's schedule, which the caller wipes.
 void Compress(std::uint32_t* state, const std::uint8_t* block, std::uint32_t* w) {
     for (int i = 0; i < 16; ++i) {
-        w[i] = detail::LoadBE32(block + 4 * i);
+        w[i] = crypto::detail::LoadBE32(block + 4 * i);
     }
     std::uint32_t v[8];
     std::memcpy(v, state, sizeof v);
@@ -106,7 +106,7 @@ void TDCP_sha256::Start() {
 
 void TDCP_sha256::Feed(const void* data, std::size_t count) {
     if (!initialized_) {
-        detail::RaiseHashNotInitialized();
+        crypto::detail::RaiseHashNotInitialized();
     }
     const std::uint32_t bits = std::uint32_t(count << 3);
     lengthLow_ += bits;
@@ -147,7 +147,7 @@ void TDCP_sha256::Feed(const void* data, std::size_t count) {
 
 void TDCP_sha256::Finish(void* digest) {
     if (!initialized_) {
-        detail::RaiseHashNotInitialized();
+        crypto::detail::RaiseHashNotInitialized();
     }
     std::uint32_t w[16];
     buffer_[bufferFill_] = 0x80;
@@ -155,13 +155,13 @@ void TDCP_sha256::Finish(void* digest) {
         Compress(state_, buffer_, w);
         SecureWipe(buffer_, sizeof buffer_);
     }
-    detail::StoreBE32(buffer_ + 56, lengthHigh_);
-    detail::StoreBE32(buffer_ + 60, lengthLow_);
+    crypto::detail::StoreBE32(buffer_ + 56, lengthHigh_);
+    crypto::detail::StoreBE32(buffer_ + 60, lengthLow_);
     Compress(state_, buffer_, w);
     SecureWipe(w, sizeof w);
     auto* out = static_cast<std::uint8_t*>(digest);
     for (int i = 0; i < 8; ++i) {
-        detail::StoreBE32(out + 4 * i, state_[i]);
+        crypto::detail::StoreBE32(out + 4 * i, state_[i]);
     }
     Wipe();
 }

@@ -19,7 +19,8 @@ bool IsDigit(unsigned char c) {
 // log2 of the pool the characters were drawn from, by the kinds present.
 double PoolBits(std::string_view password) {
     bool lower = false, upper = false, digit = false, symbol = false, other = false;
-    for (unsigned char c : password) {
+    for (const char ch : password) {
+        const auto c = static_cast<unsigned char>(ch);
         lower |= c >= 'a' && c <= 'z';
         upper |= c >= 'A' && c <= 'Z';
         digit |= IsDigit(c);
@@ -38,7 +39,8 @@ double CharsetBits(std::string_view password) {
     const double perChar = PoolBits(password);
     double bits = 0;
     int previous = -1000;
-    for (unsigned char c : password) {
+    for (const char ch : password) {
+        const auto c = static_cast<unsigned char>(ch);
         if ((c & 0xC0) == 0x80) {
             continue;
         }

@@ -18,16 +18,17 @@ constexpr ULONG kConfirmed = 1;
 // Passwords and the like stay in the exchange buffers no longer than the dialog needs them.
 void WipeRecordExchange() {
     for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
-        detail::ClearDialogBuffer(RecordDialogField(RecordExchange, field));
+        dialogs::detail::ClearDialogBuffer(RecordDialogField(RecordExchange, field));
     }
 }
 
 void FillRecordExchange(const ContainerRecord& record) {
     RecordExchange.iconHandle = record.Icon();
     for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
-        detail::CopyToDialogBuffer(RecordDialogField(RecordExchange, field), record.Field(field));
+        dialogs::detail::CopyToDialogBuffer(RecordDialogField(RecordExchange, field),
+                                            record.Field(field));
     }
-    detail::CopyToDialogBuffer(RecordExchange.description, record.Field(FieldDescription));
+    dialogs::detail::CopyToDialogBuffer(RecordExchange.description, record.Field(FieldDescription));
     RecordExchange.expiryFlag = record.expiryCheck != 0;
 }
 
@@ -95,8 +96,8 @@ void ConfigurePage(CvPageManegerClass& pages, HWND owner) {
         icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IDP_BLANK_ICON);
     }
     PageExchange.applicationPath = page->Application();
-    detail::CopyToDialogBuffer(PageExchange.nameBuffer, page->Name());
-    detail::CopyToDialogBuffer(PageExchange.descriptionBuffer, page->Description());
+    dialogs::detail::CopyToDialogBuffer(PageExchange.nameBuffer, page->Name());
+    dialogs::detail::CopyToDialogBuffer(PageExchange.descriptionBuffer, page->Description());
     PageExchange.columns = page->Columns();
     PageExchange.iconHandle = icon;
     const ULONG result =

@@ -32,14 +32,14 @@ void Check(HWND dialog, ULONG id, bool on) {
 
 PasswordRecipe RecipeOf(HWND dialog) {
     PasswordRecipe r;
-    r.length = detail::SpinButtonValue(dialog, IDC_GENERATOR_LENGTH);
+    r.length = dialogs::detail::SpinButtonValue(dialog, IDC_GENERATOR_LENGTH);
     r.upper = Checked(dialog, IDC_GENERATOR_UPPER);
     r.lower = Checked(dialog, IDC_GENERATOR_LOWER);
     r.digits = Checked(dialog, IDC_GENERATOR_DIGITS);
     r.symbols = Checked(dialog, IDC_GENERATOR_SYMBOLS);
     r.excludeLookAlikes = Checked(dialog, IDC_GENERATOR_LOOKALIKES);
     r.words = Checked(dialog, IDC_GENERATOR_PHRASE)
-                  ? detail::SpinButtonValue(dialog, IDC_GENERATOR_WORDS)
+                  ? dialogs::detail::SpinButtonValue(dialog, IDC_GENERATOR_WORDS)
                   : 0;
     return r;
 }

@@ -40,8 +40,8 @@ HWND List(HWND dialog) {
 }
 
 LONG SelectedRow(HWND dialog) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendMsg(List(dialog), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+        List(dialog), LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
 }
 
 void SelectRow(HWND dialog, LONG row) {
@@ -69,9 +69,9 @@ void ShowIcon(HWND dialog, HPOINTER icon) {
 // The placeholder first, so that an icon with transparent parts never shows the old one
 // through it.
 void ReplaceIcon(HWND dialog, HPOINTER icon) {
-    ShowIcon(dialog, detail::KeptBlankIcon());
+    ShowIcon(dialog, dialogs::detail::KeptBlankIcon());
     ShowIcon(dialog, icon);
-    detail::KeepFileIcon(icon);
+    dialogs::detail::KeepFileIcon(icon);
 }
 
 std::string DroppedName(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -107,14 +107,14 @@ void BrowseForProgram(HWND dialog) {
     if (folder.empty() || folder[0] != '/') {
         folder = "/usr/bin/";
     }
-    TakeProgram(dialog, detail::BrowseForFile(dialog, "Choose the program", folder + "*"));
+    TakeProgram(dialog, dialogs::detail::BrowseForFile(dialog, "Choose the program", folder + "*"));
 }
 
 // A drop on the icon box counts only when the file has an icon.
 MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case DM_DRAGOVER:
-        return detail::AcceptDrop();
+        return dialogs::detail::AcceptDrop();
     case DM_DROP: {
         const std::string name = DroppedName(hwnd, mp1, mp2);
         if (name.empty()) {
@@ -129,7 +129,7 @@ MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     default:
-        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+        return dialogs::detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -139,9 +139,9 @@ void Open(HWND dialog, PageDialogData* data) {
                       MPVOID);
     WinSendDlgItemMsg(dialog, IDC_PAGE_DESCRIPTION, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit),
                       MPVOID);
-    detail::DialogTargetPreviousProc =
+    dialogs::detail::DialogTargetPreviousProc =
         WinSubclassWindow(WinWindowFromID(dialog, IDC_PAGE_ICON), IconBoxProc);
-    g_dropRectangle = detail::DropRectangle(dialog, IDC_PAGE_DROPAREA);
+    g_dropRectangle = dialogs::detail::DropRectangle(dialog, IDC_PAGE_DROPAREA);
     WinSetDlgItemText(dialog, IDC_PAGE_NAME, g_data->nameBuffer);
     WinSetDlgItemText(dialog, IDC_PAGE_DESCRIPTION, g_data->descriptionBuffer);
     ShowIcon(dialog, g_data->iconHandle);
@@ -260,7 +260,9 @@ MRESULT PageDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Command(hwnd, SHORT1FROMMP(mp1));
         return nullptr;
     case DM_DRAGOVER:
-        return detail::PointerInside(hwnd, mp2, g_dropRectangle) ? detail::AcceptDrop() : nullptr;
+        return dialogs::detail::PointerInside(hwnd, mp2, g_dropRectangle)
+                   ? dialogs::detail::AcceptDrop()
+                   : nullptr;
     case DM_DROP:
         DropOnDialog(hwnd, mp1, mp2);
         return nullptr;
@@ -270,7 +272,7 @@ MRESULT PageDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return DrawRow(static_cast<OWNERITEM*>(PVOIDFROMMP(mp2)));
     case WM_DESTROY: {
         const MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
-        detail::ReleaseKeptIcons();
+        dialogs::detail::ReleaseKeptIcons();
         return result;
     }
     default:

@@ -17,23 +17,23 @@ TDateTime ThirtyDayStep = 0;
 
 char* RecordDialogField(RecordDialogData& data, std::int32_t fieldId) {
     switch (fieldId) {
-    case 1:
+    case FieldIcon:
         return data.icon;
-    case 2:
+    case FieldDescription:
         return data.description;
-    case 3:
+    case FieldUser:
         return data.user;
-    case 4:
+    case FieldPassword:
         return data.password;
-    case 5:
+    case FieldURL:
         return data.URL;
-    case 6:
+    case FieldSerialNumber:
         return data.serial_number;
-    case 7:
+    case FieldMemo:
         return data.memo;
-    case 8:
+    case FieldLastUpdate:
         return data.last_update;
-    case 9:
+    case FieldExpiryDate:
         return data.expiry_date;
     default:
         return nullptr;
@@ -85,9 +85,9 @@ SWP g_dropRectangle{};
 bool LoadBoxIcon(const char* name, HPOINTER* icon) {
     const bool custom = LoadRecordIcon(name, icon);
     if (custom) {
-        detail::KeepFileIcon(*icon);
+        dialogs::detail::KeepFileIcon(*icon);
     } else {
-        detail::KeepPointer(*icon);
+        dialogs::detail::KeepPointer(*icon);
     }
     return custom;
 }
@@ -98,9 +98,12 @@ void SetDate(HWND dialog, TDateTime value) {
     int day = 0;
     DecodeDate(value, year, month, day);
     // What the spin buttons' limits refuse leaves them as they were.
-    WinSendDlgItemMsg(dialog, IDC_RECORD_DAY, SPBM_SETCURRENTVALUE, MPFROMLONG(day), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_RECORD_MONTH, SPBM_SETCURRENTVALUE, MPFROMLONG(month), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_RECORD_YEAR, SPBM_SETCURRENTVALUE, MPFROMLONG(year), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_DAY, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(day)), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_MONTH, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(month)), MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_RECORD_YEAR, SPBM_SETCURRENTVALUE,
+                      MPFROMLONG(static_cast<ULONG>(year)), MPVOID);
     g_currentDate = value;
 }
 
@@ -118,7 +121,7 @@ void ShowDroppedIcon(HWND dialog) {
         return;
     }
     const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
-    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(detail::KeptBlankIcon()), MPVOID);
+    WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(dialogs::detail::KeptBlankIcon()), MPVOID);
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
 }
 
@@ -126,7 +129,7 @@ void TakeIconFile(HWND dialog, const std::string& name) {
     if (name.empty()) {
         return;
     }
-    detail::CopyToDialogBuffer(g_data->icon, name);
+    dialogs::detail::CopyToDialogBuffer(g_data->icon, name);
     ShowDroppedIcon(dialog);
 }
 
@@ -140,7 +143,8 @@ void BrowseForIcon(HWND dialog) {
     if (folder.empty() || folder[0] != '/') {
         folder = "/usr/share/icons/";
     }
-    TakeIconFile(dialog, detail::BrowseForFile(dialog, "Choose an icon", folder + "*.ico;*.ICO"));
+    TakeIconFile(dialog,
+                 dialogs::detail::BrowseForFile(dialog, "Choose an icon", folder + "*.ico;*.ICO"));
 }
 
 void ShowPassword(HWND dialog, bool show) {
@@ -153,12 +157,12 @@ void ShowPassword(HWND dialog, bool show) {
 MRESULT IconBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case DM_DRAGOVER:
-        return detail::AcceptDrop();
+        return dialogs::detail::AcceptDrop();
     case DM_DROP:
         Drop(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);
         return nullptr;
     default:
-        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+        return dialogs::detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -175,11 +179,11 @@ void CentreIconBox(HWND box) {
 void Open(HWND dialog, RecordDialogData* data) {
     g_data = data != nullptr ? data : &RecordExchange;
     const HWND box = WinWindowFromID(dialog, IDC_RECORD_ICON);
-    detail::DialogTargetPreviousProc = WinSubclassWindow(box, IconBoxProc);
-    g_dropRectangle = detail::DropRectangle(dialog, IDC_RECORD_ICONGROUP);
+    dialogs::detail::DialogTargetPreviousProc = WinSubclassWindow(box, IconBoxProc);
+    g_dropRectangle = dialogs::detail::DropRectangle(dialog, IDC_RECORD_ICONGROUP);
     CentreIconBox(box);
     if (g_data->icon[0] == '\0') {
-        detail::CopyToDialogBuffer(g_data->icon, std::to_string(IDP_DEFAULT_RECORD_ICON));
+        dialogs::detail::CopyToDialogBuffer(g_data->icon, std::to_string(IDP_DEFAULT_RECORD_ICON));
     }
     HPOINTER icon = NULLHANDLE;
     LoadBoxIcon(g_data->icon, &icon);
@@ -195,8 +199,9 @@ void Open(HWND dialog, RecordDialogData* data) {
     WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_SETCHECK,
                       MPFROMSHORT(g_data->expiryFlag ? 0 : 1), MPVOID);
     for (const SpinLimits& spin : kDateSpins) {
-        WinSendDlgItemMsg(dialog, spin.id, SPBM_SETLIMITS, MPFROMLONG(spin.upper),
-                          MPFROMLONG(spin.lower));
+        WinSendDlgItemMsg(dialog, spin.id, SPBM_SETLIMITS,
+                          MPFROMLONG(static_cast<ULONG>(spin.upper)),
+                          MPFROMLONG(static_cast<ULONG>(spin.lower)));
     }
     TDateTime start = Date();
     const char* expiry = g_data->expiry_date;
@@ -227,8 +232,8 @@ void Confirm(HWND dialog) {
     g_currentDate = chosen;
     g_data->expiryFlag = LONGFROMMR(WinSendDlgItemMsg(dialog, IDC_RECORD_NOEXPIRY, BM_QUERYCHECK,
                                                       MPVOID, MPVOID)) == 0;
-    detail::CopyToDialogBuffer(g_data->expiry_date, DateToStr(g_currentDate));
-    detail::CopyToDialogBuffer(g_data->last_update, DateToStr(Date()));
+    dialogs::detail::CopyToDialogBuffer(g_data->expiry_date, DateToStr(g_currentDate));
+    dialogs::detail::CopyToDialogBuffer(g_data->last_update, DateToStr(Date()));
     WinDismissDlg(dialog, kConfirmed);
 }
 
@@ -305,13 +310,15 @@ MRESULT RecordDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case DM_DRAGOVER:
-        return detail::PointerInside(hwnd, mp2, g_dropRectangle) ? detail::AcceptDrop() : nullptr;
+        return dialogs::detail::PointerInside(hwnd, mp2, g_dropRectangle)
+                   ? dialogs::detail::AcceptDrop()
+                   : nullptr;
     case DM_DROP:
         Drop(hwnd, hwnd, mp1, mp2);
         return nullptr;
     case WM_DESTROY: {
         const MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
-        detail::ReleaseKeptIcons();
+        dialogs::detail::ReleaseKeptIcons();
         return result;
     }
     default:

@@ -14,7 +14,8 @@ constexpr LONG kMostSeconds = 3600;
 constexpr LONG kMostMinutes = 1440;
 
 void SetSpin(HWND dialog, ULONG id, LONG most, std::int32_t value) {
-    WinSendDlgItemMsg(dialog, id, SPBM_SETLIMITS, MPFROMLONG(most), MPFROMLONG(0));
+    WinSendDlgItemMsg(dialog, id, SPBM_SETLIMITS, MPFROMLONG(static_cast<ULONG>(most)),
+                      MPFROMLONG(0));
     WinSendDlgItemMsg(dialog, id, SPBM_SETCURRENTVALUE, MPFROMLONG(static_cast<ULONG>(value)),
                       MPVOID);
 }

@@ -39,29 +39,29 @@ void EnablePathField(HWND dialog) {
 MRESULT PathFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case DM_DRAGOVER:
-        return detail::AcceptDrop();
+        return dialogs::detail::AcceptDrop();
     case DM_DROP: {
         const std::string name =
             GetDroppedFileName(hwnd, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), mp2);
         if (!name.empty()) {
-            detail::CopyToDialogBuffer(SettingsPathBuffer, name);
+            dialogs::detail::CopyToDialogBuffer(SettingsPathBuffer, name);
             WinSetWindowText(hwnd, SettingsPathBuffer);
         }
         return nullptr;
     }
     default:
-        return detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
+        return dialogs::detail::DialogTargetPreviousProc(hwnd, msg, mp1, mp2);
     }
 }
 
 void Open(HWND dialog) {
     const HWND field = WinWindowFromID(dialog, IDC_SETTINGS_PATH);
-    detail::DialogTargetPreviousProc = WinSubclassWindow(field, PathFieldProc);
+    dialogs::detail::DialogTargetPreviousProc = WinSubclassWindow(field, PathFieldProc);
     // A folder path is longer than an entry field takes by default.
     WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit), MPVOID);
     SettingsUseFlag = CurrentUseBackupPath() ? 1 : 0;
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_SETCHECK, MPFROMSHORT(SettingsUseFlag),
-                      MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_SETCHECK,
+                      MPFROMSHORT(static_cast<USHORT>(SettingsUseFlag)), MPVOID);
     if (SettingsUseFlag != 0) {
         WinSetWindowText(field, CurrentBackupPath().c_str());
     }
@@ -84,7 +84,7 @@ void Confirm(HWND dialog) {
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_QUERYVALUE, MPFROMP(&generations),
                       MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     SettingsGenerations = generations;
-    SettingsExpiryDays = detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
+    SettingsExpiryDays = dialogs::detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
     ConfirmSecuritySettings(dialog);
     WinDismissDlg(dialog, 1);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace detail {
+namespace dialogs::detail {
 
 PFNWP DialogTargetPreviousProc = nullptr;
 
@@ -104,4 +104,4 @@ bool PointerInside(HWND dialog, MPARAM mp2, const SWP& r) {
     return r.x <= pt.x && pt.x <= r.x + r.cx && r.y <= pt.y && pt.y <= r.y + r.cy;
 }
 
-} // namespace detail
+} // namespace dialogs::detail

@@ -12,7 +12,7 @@ inline constexpr ULONG kDialogBufferSize = 4096;
 // The most characters an entry field of the dialogs takes.
 inline constexpr USHORT kDialogTextLimit = kDialogBufferSize - 1;
 
-namespace detail {
+namespace dialogs::detail {
 
 // The own procedure of the control a dialog has subclassed as its drop target. One serves
 // every dialog: they are modal, so only one is open at a time.
@@ -47,4 +47,4 @@ SWP DropRectangle(HWND dialog, ULONG id);
 // rectangle of the dialog, edges included.
 bool PointerInside(HWND dialog, MPARAM mp2, const SWP& rectangle);
 
-} // namespace detail
+} // namespace dialogs::detail

@@ -16,7 +16,7 @@ constexpr char* RecordDialogData::*kRecordBuffers[] = {
 
 void Allocate(char*& buffer) {
     if (buffer == nullptr) {
-        buffer = detail::AllocateDialogBuffer();
+        buffer = dialogs::detail::AllocateDialogBuffer();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "pm/clipboard.h"
 #include "pm/container.h"
 #include "pm/notebook.h"
+#include "resources/command_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -323,8 +324,8 @@ void CvPageManegerClass::AddPageMenuEntries(std::size_t index) {
         return;
     }
     const std::string& text = usePageDescription_ ? page->Description() : page->Name();
-    InsertMenuItem(text.c_str(), EntryId(kCopyToFirst, index), kCopyToMenu, menu);
-    InsertMenuItem(text.c_str(), EntryId(kMoveToFirst, index), kMoveToMenu, menu);
+    InsertMenuItem(text.c_str(), EntryId(IDM_COPY_TO_FIRST, index), IDM_COPY_TO, menu);
+    InsertMenuItem(text.c_str(), EntryId(IDM_MOVE_TO_FIRST, index), IDM_MOVE_TO, menu);
 }
 
 void CvPageManegerClass::ClearPageMenus() {
@@ -333,8 +334,8 @@ void CvPageManegerClass::ClearPageMenus() {
         return;
     }
     for (std::size_t i = pages_.empty() ? 1 : pages_.size(); i-- > 0;) {
-        DeleteMenuItem(EntryId(kMoveToFirst, i), kMoveToMenu, menu);
-        DeleteMenuItem(EntryId(kCopyToFirst, i), kCopyToMenu, menu);
+        DeleteMenuItem(EntryId(IDM_MOVE_TO_FIRST, i), IDM_MOVE_TO, menu);
+        DeleteMenuItem(EntryId(IDM_COPY_TO_FIRST, i), IDM_COPY_TO, menu);
     }
 }
 
@@ -349,8 +350,8 @@ void CvPageManegerClass::RenamePageMenuEntries(const std::string& text, std::siz
     if (menu == NULLHANDLE) {
         return;
     }
-    SetMenuItemText(menu, EntryId(kCopyToFirst, index), text.c_str());
-    SetMenuItemText(menu, EntryId(kMoveToFirst, index), text.c_str());
+    SetMenuItemText(menu, EntryId(IDM_COPY_TO_FIRST, index), text.c_str());
+    SetMenuItemText(menu, EntryId(IDM_MOVE_TO_FIRST, index), text.c_str());
 }
 
 void CvPageManegerClass::UpdateAllColumns() {

@@ -19,6 +19,7 @@
 #include "document/xmldoc.h"
 #include "document_core/recent.h"
 #include "layout/cell.h"
+#include "resources/command_ids.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,11 +31,6 @@ class CvPageManegerClass : public CvDocumentOwnerClass {
 public:
     // The id of the page layout's container control.
     static constexpr ULONG kContainerId = 1009;
-    // The submenus of the page lists, and the first ids of their entries (plus page index).
-    static constexpr USHORT kCopyToMenu = 293;
-    static constexpr USHORT kMoveToMenu = 295;
-    static constexpr USHORT kCopyToFirst = 3000;
-    static constexpr USHORT kMoveToFirst = 4000;
 
     explicit CvPageManegerClass(HWND notebook);
     ~CvPageManegerClass() override;
@@ -81,7 +77,8 @@ public:
     ContainerClass* ShownPage() const;
     // The page with that notebook page id, or null.
     ContainerClass* PageById(ULONG pageId) const;
-    // The pages in notebook order; index i has the menu entries 3000 + i and 4000 + i.
+    // The pages in notebook order; index i has the menu entries IDM_COPY_TO_FIRST + i and
+    // IDM_MOVE_TO_FIRST + i.
     std::size_t PageCount() const { return pages_.size(); }
     ContainerClass* Page(std::size_t index) const {
         return index < pages_.size() ? pages_[index].get() : nullptr;

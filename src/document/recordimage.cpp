@@ -17,8 +17,9 @@ RecordImage ImageOf(const ContainerRecord& record) {
     RecordImage image;
     for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
         const char* t = field == FieldDescription ? record.core.pszIcon : record.text[field];
-        image.present[field] = t != nullptr;
-        image.text[field] = t != nullptr ? t : "";
+        const auto at = static_cast<std::size_t>(field);
+        image.present[at] = t != nullptr;
+        image.text[at] = t != nullptr ? t : "";
     }
     image.icon = record.Icon();
     image.expiryCheck = record.expiryCheck;
@@ -29,7 +30,8 @@ void ApplyImage(ContainerRecord& record, const RecordImage& image) {
     for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
         PSZ& slot = record.Text(field);
         ReleaseRecordText(slot);
-        slot = image.present[field] ? NewRecordText(image.text[field]) : nullptr;
+        const auto at = static_cast<std::size_t>(field);
+        slot = image.present[at] ? NewRecordText(image.text[at]) : nullptr;
     }
     record.SetIcon(image.icon != NULLHANDLE ? image.icon : DefaultRecordIcon());
     record.expiryCheck = image.expiryCheck;

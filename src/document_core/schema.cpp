@@ -103,18 +103,15 @@ void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text
     }
 }
 
-ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) : tree_(tree) {
+ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) {
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-        ids_[field] = detail::NodeAccess::InternName(tree, field == 0 ? schema::kExpireCheck
-                                                                      : FieldNames[field])
-                          .id;
+        ids_[field] = tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
     }
 }
 
 void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::int32_t count,
                             bool checkOn) {
-    using detail::NodeAccess;
-    if (NodeAccess::Packed(item) != nullptr || item->Attributes()->Length() != 0) {
+    if (item->AttributeTexts(0, nullptr, 0) != 0) {
         for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
             WriteItemField(item, field, texts[field] != nullptr ? texts[field] : "");
         }
@@ -122,21 +119,22 @@ void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::in
         return;
     }
     // Packed, as the reader keeps attributes: no attribute or text nodes until asked for.
-    detail::PackedAttribute attributes[kFieldCount + 1];
+    std::uint32_t names[kFieldCount + 1];
+    std::string_view values[kFieldCount + 1];
     std::uint32_t made = 0;
     for (std::int32_t field = 1; field <= count && field <= kFieldCount; ++field) {
         const std::string_view text =
             StoredFieldText(field, texts[field] != nullptr ? texts[field] : "");
         if (!text.empty()) {
-            attributes[made++] =
-                NodeAccess::Pack(tree_, ids_[field], NodeAccess::CopyOf(tree_, text));
+            names[made] = ids_[field];
+            values[made++] = text;
         }
     }
     if (!checkOn) {
-        attributes[made++] =
-            NodeAccess::Pack(tree_, ids_[0], NodeAccess::CopyOf(tree_, schema::kFalse));
+        names[made] = ids_[0];
+        values[made++] = schema::kFalse;
     }
-    NodeAccess::SetPacked(item, attributes, made);
+    item->SetAttributeTexts(names, values, made);
 }
 
 void WriteExpireCheck(TDOMElement* item, bool checkOn) {
@@ -292,39 +290,6 @@ std::string ReadItemField(const TDOMNode* item, std::int32_t field) {
 
 namespace {
 
-// The field an attribute name stands for, 0 for none; -1 for `ExpireCheck`. By length
-// first: this runs for every attribute of every record of a file.
-std::int32_t FieldOfName(std::string_view name) {
-    auto is = [&](std::int32_t field) { return name == FieldNames[field] ? field : 0; };
-    switch (name.size()) {
-    case 3:
-        return is(FieldURL);
-    case 4:
-        return name[0] == 'i' ? is(FieldIcon) : name[0] == 'u' ? is(FieldUser) : is(FieldMemo);
-    case 8:
-        return is(FieldPassword);
-    case 11:
-        switch (name[0]) {
-        case 'd':
-            return is(FieldDescription);
-        case 'l':
-            return is(FieldLastUpdate);
-        case 'e':
-            return is(FieldExpiryDate);
-        default:
-            return name == schema::kExpireCheck ? -1 : 0;
-        }
-    case 13:
-        return is(FieldSerialNumber);
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
-namespace {
-
 // Stores one attribute's value into the views: field > 0 a field, -1 the expiry check.
 void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) {
     if (field < 0) {
@@ -337,7 +302,6 @@ void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) 
 } // namespace
 
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out) {
-    using detail::NodeAccess;
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
         out.field[field] = {};
     }
@@ -347,56 +311,34 @@ void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews
         TDOMDocument* tree = item->OwnerDocument();
         if (tree != out.tree_) {
             out.tree_ = tree;
+            // Learnt if new, so that the ids hold for attributes set after this walk began.
             for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-                const char* name = field == 0 ? schema::kExpireCheck : FieldNames[field];
-                if (!NodeAccess::FindName(tree, name, out.ids_[field])) {
-                    out.ids_[field] = detail::PackedAttribute::kOwned; // no name has this id
-                }
-                out.names_[field] = nullptr;
+                out.ids_[field] =
+                    tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
             }
         }
-        if (const detail::PackedAttribute* packed = NodeAccess::Packed(element)) {
-            // As the reader left them: names by id, each value whole.
-            for (std::uint32_t i = 0; i < NodeAccess::PackedCount(element); ++i) {
-                const std::uint32_t id = packed[i].NameId();
+        // Names by id, each value whole as the reader left it: an item has its fields and the
+        // expiry check, so one batch nearly always takes them all.
+        TDOMElement::AttributeText attributes[kFieldCount + 1];
+        constexpr std::uint32_t kBatch = kFieldCount + 1;
+        std::uint32_t total = 0;
+        for (std::uint32_t first = 0; first == 0 || first < total; first += kBatch) {
+            total = element->AttributeTexts(first, attributes, kBatch);
+            for (std::uint32_t i = 0; i < kBatch && first + i < total; ++i) {
+                const TDOMElement::AttributeText& attribute = attributes[i];
                 std::int32_t field = kFieldCount;
-                while (field >= 0 && out.ids_[field] != id) {
+                while (field >= 0 && out.ids_[field] != attribute.name) {
                     --field;
                 }
-                if (field >= 0) {
-                    TakeValue(out, field == 0 ? -1 : field, packed[i].View());
-                }
-            }
-        } else {
-            if (out.names_[0] == nullptr) {
-                for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-                    out.names_[field] = NodeAccess::Intern(tree, field == 0 ? schema::kExpireCheck
-                                                                            : FieldNames[field]);
-                }
-            }
-            const TDOMNamedNodeMap& attributes = NodeAccess::AttributesOf(element);
-            TDOMNode* const* items = NodeAccess::Items(attributes);
-            for (std::uint32_t i = 0; i < attributes.Length(); ++i) {
-                const TDOMNode* attribute = items[i];
-                const std::string* name = NodeAccess::NameOf(attribute);
-                std::int32_t field = kFieldCount;
-                while (field >= 0 && out.names_[field] != name) {
-                    --field;
-                }
-                field = field < 0 ? FieldOfName(*name) : field == 0 ? -1 : field;
-                if (field == 0) {
+                if (field < 0 || attribute.name == TDOMDocument::kNoNameId) {
                     continue;
                 }
-                const TDOMNode* first = NodeAccess::First(attribute);
-                if (first != nullptr && first->NextSibling() == nullptr &&
-                    first->NodeType() == TEXT_NODE) {
-                    TakeValue(out, field, NodeAccess::ValueOf(first));
-                } else if (first != nullptr) {
-                    std::string& whole = out.spill[field > 0 ? field : 0];
-                    whole = attribute->NodeValue();
-                    TakeValue(out, field, whole);
+                if (attribute.pieces != nullptr) {
+                    std::string& whole = out.spill[field];
+                    whole = attribute.pieces->NodeValue();
+                    TakeValue(out, field == 0 ? -1 : field, whole);
                 } else {
-                    TakeValue(out, field, {});
+                    TakeValue(out, field == 0 ? -1 : field, attribute.value);
                 }
             }
         }

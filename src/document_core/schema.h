@@ -127,7 +127,6 @@ public:
     void Write(TDOMElement* item, const char* const* texts, std::int32_t count, bool checkOn);
 
 private:
-    TDOMDocument* tree_;
     std::uint32_t ids_[kFieldCount + 1]; // the names' ids in the tree; 0: `ExpireCheck`
 };
 // `DocumentLockState`, appended to the root (as its last child).
@@ -178,11 +177,9 @@ struct ItemFieldViews {
     std::string_view field[kFieldCount + 1];
     bool expiryCheck = true;
     std::string spill[kFieldCount + 1];
-    // The walk's own: the tree last read, and the names' ids and interned forms there (0
-    // `ExpireCheck`; ids of names the tree does not know never match).
+    // The walk's own: the tree last read, and the names' ids there (0 `ExpireCheck`).
     const TDOMDocument* tree_ = nullptr;
     std::uint32_t ids_[kFieldCount + 1] = {};
-    const std::string* names_[kFieldCount + 1] = {};
 };
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out);
 // From the root's first `DocumentLockState`: "normal", "Hide" and "NoDisp" exactly; anything

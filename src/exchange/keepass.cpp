@@ -15,8 +15,6 @@
 #include <cstring>
 #include <unordered_map>
 
-using detail::NodeAccess;
-
 namespace exchange::detail {
 
 namespace {

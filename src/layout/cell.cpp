@@ -102,7 +102,7 @@ bool SecondShown(const CellData& cd) {
 
 // Children and attached toolbars: the controls the cell adds to its frame's.
 ULONG ExtraControls(const CellData& cd) {
-    ULONG count = (FirstShown(cd) ? 1 : 0) + (SecondShown(cd) ? 1 : 0);
+    ULONG count = (FirstShown(cd) ? 1U : 0U) + (SecondShown(cd) ? 1U : 0U);
     for (const CellToolbar* t = cd.toolbars; t != nullptr; t = t->next) {
         if ((ToolbarFlags(t->frame) & TB_ATTACHMASK) != 0) {
             ++count;
@@ -341,7 +341,7 @@ void ReleaseCell(HWND hwnd) {
 MRESULT CellFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CellData* cd = QueryCellData(hwnd);
     if (cd == nullptr) {
-        return detail::CallFrameClass(hwnd, msg, mp1, mp2);
+        return layout::detail::CallFrameClass(hwnd, msg, mp1, mp2);
     }
     const ULONG id = LONGFROMMP(mp1) & 0xFFFF;
     switch (msg) {
@@ -372,7 +372,7 @@ MRESULT CellFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT ReplacementKeeper(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CellData* cd = QueryCellData(hwnd);
     if (cd == nullptr || cd->replacement == nullptr) {
-        return detail::CallFrameClass(hwnd, msg, mp1, mp2);
+        return layout::detail::CallFrameClass(hwnd, msg, mp1, mp2);
     }
     const MRESULT result = cd->replacement(hwnd, msg, mp1, mp2);
     if (msg == WM_DESTROY) {
@@ -554,7 +554,7 @@ HWND CreateInnerCell(const CellDef& d, HWND parent, HWND owner) {
 
 } // namespace
 
-namespace detail {
+namespace layout::detail {
 
 MRESULT CallFrameClass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CLASSINFO info{};
@@ -565,14 +565,14 @@ MRESULT CallFrameClass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-} // namespace detail
+} // namespace layout::detail
 
 BOOL RegisterLayoutClasses(HAB hab) {
     g_hab = hab;
     const bool ok =
         WinRegisterClass(hab, kCellClient, SplitBarProc, CS_SIZEREDRAW, 4) &&
-        WinRegisterClass(hab, kToolbarClient, detail::GripProcedure, CS_SIZEREDRAW, 4) &&
-        WinRegisterClass(hab, kSeparator, detail::SeparatorProcedure, CS_SIZEREDRAW, 4);
+        WinRegisterClass(hab, kToolbarClient, layout::detail::GripProcedure, CS_SIZEREDRAW, 4) &&
+        WinRegisterClass(hab, kSeparator, layout::detail::SeparatorProcedure, CS_SIZEREDRAW, 4);
     return ok ? TRUE : FALSE;
 }
 

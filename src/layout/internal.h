@@ -4,7 +4,7 @@
 
 #include "pm/win.h"
 
-namespace detail {
+namespace layout::detail {
 
 MRESULT GripProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT SeparatorProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -12,4 +12,4 @@ MRESULT SeparatorProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The frame class's own procedure: where a frame's messages go once the kit's data is gone.
 MRESULT CallFrameClass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-} // namespace detail
+} // namespace layout::detail

@@ -298,7 +298,7 @@ void ReleaseToolbar(HWND hwnd) {
 MRESULT ToolbarFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ToolbarData* td = ToolbarDataOf(hwnd);
     if (td == nullptr) {
-        return detail::CallFrameClass(hwnd, msg, mp1, mp2);
+        return layout::detail::CallFrameClass(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
     case CELLM_FINDWINDOW: {
@@ -346,7 +346,7 @@ void MoveTo(HPS hps, LONG x, LONG y) {
 
 } // namespace
 
-namespace detail {
+namespace layout::detail {
 
 MRESULT SeparatorProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg != WM_PAINT) {
@@ -412,7 +412,7 @@ MRESULT GripProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-} // namespace detail
+} // namespace layout::detail
 
 // --- buttons ----------------------------------------------------------------------------
 

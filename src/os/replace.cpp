@@ -102,7 +102,7 @@ std::string FollowLinks(const std::string& name) {
             return std::string();
         }
         const std::string to(buffer.data(), std::size_t(n));
-        path = to.empty() || to[0] == '/' ? to : ExtractFilePath(path) + to;
+        path = to.empty() || to[0] == '/' ? to : ExtractFilePath(path).append(to);
     }
     errno = ELOOP;
     return std::string();

@@ -21,8 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-namespace detail {
+namespace pm::detail {
 
 State g;
 
@@ -61,7 +62,7 @@ void LeaveHandling() noexcept {
 void StopException(std::exception_ptr error) noexcept {
     std::string text = "An unexpected error occurred.";
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {
@@ -390,9 +391,9 @@ void FlushGraveyard() {
     }
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 // --- anchor block and queue -------------------------------------------------------------
 

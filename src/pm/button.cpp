@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <cstdlib>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -213,4 +213,4 @@ void RegisterButtonClass() {
     RegisterBuiltinClass(WC_BUTTON, ButtonProc, CS_SIZEREDRAW, 4, MakeButton);
 }
 
-} // namespace detail
+} // namespace pm::detail

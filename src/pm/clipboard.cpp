@@ -12,7 +12,7 @@
 #include <QMimeData>
 #include <cstring>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -45,9 +45,9 @@ void ReleaseClipboard() {
     g_clip.changed = false;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL WinOpenClipbrd(HAB hab) {
     if (!Valid(hab) || g_clip.open) {

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <map>
 
-namespace detail::cnr {
+namespace pm::detail::cnr {
 
 namespace {
 
@@ -1477,9 +1477,9 @@ void DestroyViews(Cnr& c) {
     c.views = nullptr;
 }
 
-} // namespace detail::cnr
+} // namespace pm::detail::cnr
 
-namespace detail {
+namespace pm::detail {
 
 bool ContainerCellRect(HWND hwnd, const RECORDCORE* record, const FIELDINFO* column, RECTL* rect) {
     cnr::Cnr* c = cnr::CnrOf(hwnd);
@@ -1492,4 +1492,4 @@ bool ContainerCellRect(HWND hwnd, const RECORDCORE* record, const FIELDINFO* col
     return cnr::CellRect(*c, r, f, rect);
 }
 
-} // namespace detail
+} // namespace pm::detail

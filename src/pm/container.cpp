@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-namespace detail::cnr {
+namespace pm::detail::cnr {
 
 namespace {
 
@@ -1008,12 +1008,12 @@ Cnr* CnrOf(HWND hwnd) {
     return &static_cast<CnrWidget*>(w->link)->cnr;
 }
 
-} // namespace detail::cnr
+} // namespace pm::detail::cnr
 
-namespace detail {
+namespace pm::detail {
 
 void RegisterContainerClass() {
     RegisterBuiltinClass(WC_CONTAINER, cnr::CnrProc, CS_SIZEREDRAW, 4, cnr::MakeContainer);
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <cstring>
 
-using namespace detail;
+using namespace pm::detail;
 
-namespace detail {
+namespace pm::detail {
 
 // The text a window keeps in its record, for the window parameters messages.
 MRESULT DefaultWindowParams(Window& w, ULONG msg, WNDPARAMS* wp) {
@@ -35,7 +35,7 @@ MRESULT DefaultWindowParams(Window& w, ULONG msg, WNDPARAMS* wp) {
     return MRFROMLONG(TRUE);
 }
 
-} // namespace detail
+} // namespace pm::detail
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = FindWindow(hwnd);

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <map>
 
-namespace detail {
+namespace pm::detail {
 
 constexpr ULONG kFcfDialog = 0x80000000;
 
@@ -218,9 +218,9 @@ bool IsDialog(HWND hwnd) {
     return StateOf(hwnd) != nullptr;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DialogTemplate* t,
                   PVOID pCreateParams) {

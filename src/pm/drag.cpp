@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -191,9 +191,9 @@ bool RouteDrag(Window& w, QDropEvent* e, QPoint local, bool) {
     return true;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) {
     DragBlock* b = Block(pdinfo);

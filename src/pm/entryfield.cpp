@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -149,4 +149,4 @@ void RegisterEntryFieldClass() {
     RegisterBuiltinClass(WC_ENTRYFIELD, EntryProc, CS_SIZEREDRAW, 4, MakeEntryField);
 }
 
-} // namespace detail
+} // namespace pm::detail

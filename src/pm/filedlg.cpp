@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
-using namespace detail;
+using namespace pm::detail;
 
 HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
     if (!DesktopActive() || pfild == nullptr ||

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 MRESULT DefaultWindowParams(Window& w, ULONG msg, WNDPARAMS* wp);
 
@@ -248,9 +248,9 @@ Qt::WindowFlags TopLevelFlags(const Window& w) {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
                         PCSZ pszTitle, ULONG flClientStyle, HMODULE hmod, ULONG idResources,

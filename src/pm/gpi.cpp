@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -367,9 +367,9 @@ std::optional<QColor> WindowParamColor(HWND hwnd, ULONG rgbId, ULONG indexId) {
     return found == indexId ? IndexColor(value) : ParamColor(value);
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     Window* w = FindWindow(hwnd);

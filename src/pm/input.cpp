@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::unique_ptr<QKeyEvent> MessageToKey(MPARAM mp1, MPARAM mp2) {
     return std::make_unique<QKeyEvent>(type, key, mods, text, (fs & KC_PREVDOWN) != 0);
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -279,4 +279,4 @@ void RegisterListBoxClass() {
     RegisterBuiltinClass(WC_LISTBOX, ListProc, CS_SIZEREDRAW, 4, MakeListBox);
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -757,9 +757,9 @@ void ReleaseAccelTables() {
     g_queueAccel = NULLHANDLE;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 HWND WinCreateMenu(HWND hwndFrame, const MenuTemplate* pTemplate) {
     if (pTemplate == nullptr || (hwndFrame != HWND_DESKTOP && hwndFrame != HWND_OBJECT &&

@@ -8,7 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -144,4 +144,4 @@ void RegisterMleClass() {
     RegisterBuiltinClass(WC_MLE, MleProc, CS_SIZEREDRAW, 4, MakeMle);
 }
 
-} // namespace detail
+} // namespace pm::detail

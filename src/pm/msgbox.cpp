@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -69,9 +69,9 @@ QMessageBox::Icon IconOf(ULONG style) {
 
 } // namespace
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
     if (!DesktopActive()) {

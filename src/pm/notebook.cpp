@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -622,4 +622,4 @@ void RegisterNotebookClass() {
     RegisterBuiltinClass(WC_NOTEBOOK, BookProc, CS_SIZEREDRAW, 4, MakeNotebook);
 }
 
-} // namespace detail
+} // namespace pm::detail

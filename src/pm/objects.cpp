@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <map>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -250,9 +250,9 @@ void ReleaseGraphics() {
     g_currentPointer = NULLHANDLE;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL) {
     if (!DesktopActive()) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::vector<QImage> ReadOs2Icon(const QByteArray& data) {
     return images;
 }
 
-} // namespace detail
+} // namespace pm::detail

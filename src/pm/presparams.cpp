@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -71,9 +71,9 @@ void ApplyPresParams(Window& w) {
     w.widget->update();
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
     Window* w = FindWindow(hwnd);

@@ -35,7 +35,7 @@ LONG LoadText(const std::map<ULONG, std::string>& table, HMODULE hmod, ULONG id,
     if (it == table.end()) {
         return 0;
     }
-    return detail::CopyOut(std::string_view(it->second), cchMax, buffer);
+    return pm::detail::CopyOut(std::string_view(it->second), cchMax, buffer);
 }
 
 template <class T>
@@ -49,7 +49,7 @@ const T* Lookup(const std::map<ULONG, T>& table, HMODULE hmod, ULONG id) {
 
 } // namespace
 
-namespace detail {
+namespace pm::detail {
 
 std::optional<std::string> BitmapPath(HMODULE hmod, ULONG id) {
     const std::string* p = Lookup(R().bitmaps, hmod, id);
@@ -61,7 +61,7 @@ std::optional<std::string> PointerPath(HMODULE hmod, ULONG id) {
     return p != nullptr ? std::optional<std::string>(*p) : std::nullopt;
 }
 
-} // namespace detail
+} // namespace pm::detail
 
 void RegisterStringResource(ULONG id, PCSZ text) {
     R().strings[id] = text != nullptr ? text : "";

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -102,7 +102,7 @@ USHORT ShiftState(Qt::KeyboardModifiers mods) {
 }
 
 ULONG MouseMessage(QEvent::Type type, Qt::MouseButton button) {
-    const int n = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
+    const ULONG n = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
     switch (type) {
     case QEvent::MouseButtonPress:
         return WM_BUTTON1DOWN + 3 * n;
@@ -505,4 +505,4 @@ bool RouteViewportEvent(WindowLink* link, QWidget* viewport, QEvent* e, bool* re
     }
 }
 
-} // namespace detail
+} // namespace pm::detail

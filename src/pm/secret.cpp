@@ -7,7 +7,7 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -50,4 +50,4 @@ const char* SecretCellText() {
     return "secret";
 }
 
-} // namespace detail
+} // namespace pm::detail

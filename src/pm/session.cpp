@@ -14,7 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -106,7 +106,7 @@ private:
 
     // The session's object: from its id in the environment, else asked of logind without
     // waiting for the answer.
-    void WatchLogind(QDBusConnection system) {
+    void WatchLogind(const QDBusConnection& system) {
         const QByteArray id = qgetenv("XDG_SESSION_ID");
         if (!id.isEmpty()) {
             ConnectLock(system, SessionPath(id));
@@ -146,9 +146,9 @@ void EndSessionLockWatch() {
     g_watch.reset();
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL WinWatchSessionLock(HAB hab, HWND hwnd, ULONG msg) {
     if (hab == NULLHANDLE || hab != g.hab) {

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <climits>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -152,4 +152,4 @@ void RegisterSpinButtonClass() {
     RegisterBuiltinClass(WC_SPINBUTTON, SpinProc, CS_SIZEREDRAW, 4, MakeSpinButton);
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -9,7 +9,7 @@
 #include <QStylePainter>
 #include <cstdlib>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -237,4 +237,4 @@ void RegisterStaticClass() {
     RegisterBuiltinClass(WC_STATIC, StaticProc, CS_SIZEREDRAW, 4, MakeStatic);
 }
 
-} // namespace detail
+} // namespace pm::detail

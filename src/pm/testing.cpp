@@ -33,7 +33,7 @@
 #include <deque>
 #include <optional>
 
-using namespace detail;
+using namespace pm::detail;
 
 namespace pmtest {
 
@@ -562,7 +562,7 @@ void ClickQtButton(QWidget* button) {
 }
 
 std::function<void()> AnswerMessageBoxLoop(const ModalStart& start, ScriptedAnswer a) {
-    return [start, a] {
+    return [start, a = std::move(a)] {
         const std::string text = start.text != nullptr ? start.text : "";
         if (a.seen != nullptr) {
             a.seen->text = text;
@@ -598,7 +598,7 @@ std::function<void()> AnswerDialogLoop(const ModalStart& start, ScriptedAnswer a
 }
 
 std::function<void()> AnswerFileDialogLoop(const ModalStart& start, ScriptedAnswer a) {
-    return [start, a] {
+    return [start, a = std::move(a)] {
         auto* dialog = qobject_cast<QFileDialog*>(start.widget);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (FileDialogSeen* seen = a.fileSeen) {
@@ -626,7 +626,7 @@ std::function<void()> AnswerFileDialogLoop(const ModalStart& start, ScriptedAnsw
 }
 
 std::function<void()> AnswerMenuLoop(const ModalStart& start, ScriptedAnswer a) {
-    return [start, a, menu = QPointer<QWidget>(start.widget)] {
+    return [start, a = std::move(a), menu = QPointer<QWidget>(start.widget)] {
         if (PopupMenuSeen* seen = a.popupSeen) {
             seen->menu = start.window;
             seen->position = DesktopOrigin(start.window);
@@ -673,10 +673,10 @@ bool ChooseMenuItem(HWND frame, ULONG id) {
 namespace {
 
 void AppendMenuLines(HWND menu, const std::string& indent, std::vector<std::string>& out) {
-    const LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG pos = 0; pos < count; ++pos) {
-        const USHORT id =
-            SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(SHORT(pos)), MPVOID));
+    const ULONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (ULONG pos = 0; pos < count; ++pos) {
+        const USHORT id = SHORT1FROMMR(
+            WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(static_cast<USHORT>(pos)), MPVOID));
         MENUITEM item{};
         WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
         if ((item.afStyle & MIS_SEPARATOR) != 0) {

@@ -9,7 +9,7 @@
 #include <iconv.h>
 #include <string>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -212,4 +212,4 @@ QString MnemonicToQt(const QString& text) {
     return result;
 }
 
-} // namespace detail
+} // namespace pm::detail

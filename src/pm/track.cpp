@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -180,9 +180,9 @@ private:
 
 } // namespace
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
     if (pti == nullptr || !DesktopActive() ||

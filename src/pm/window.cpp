@@ -16,7 +16,7 @@
 #include <cstring>
 #include <map>
 
-namespace detail {
+namespace pm::detail {
 
 namespace {
 
@@ -327,9 +327,9 @@ void DestroyAllWindows() {
     FlushGraveyard();
 }
 
-} // namespace detail
+} // namespace pm::detail
 
-using namespace detail;
+using namespace pm::detail;
 
 // --- classes ----------------------------------------------------------------------------
 
@@ -758,7 +758,7 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
         return style;
     }
     case QWL_HMQ:
-        return detail::g.hmq;
+        return pm::detail::g.hmq;
     case QWL_HWNDFOCUSSAVE:
         return w->focusSave;
     default:

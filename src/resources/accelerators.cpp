@@ -10,20 +10,20 @@ namespace {
 // then the keys a user of a desktop program expects: save, a new record, delete, undo and
 // redo (Ctrl+Shift+Z before Ctrl+Z, which it would match). F2 is the container's own.
 constexpr ACCEL kMainKeys[] = {
-    {AF_CHAR | AF_CONTROL, 'w', 264},
-    {AF_CHAR | AF_ALT, 'a', 437},
-    {AF_CHAR | AF_ALT, 'u', 438},
-    {AF_CHAR | AF_ALT, 's', 439},
-    {AF_CHAR | AF_ALT, 'm', 440},
-    {AF_CHAR | AF_ALT, 'r', 441},
+    {AF_CHAR | AF_CONTROL, 'w', IDM_EXIT},
+    {AF_CHAR | AF_ALT, 'a', IDM_COPY_PASSWORD},
+    {AF_CHAR | AF_ALT, 'u', IDM_COPY_USER},
+    {AF_CHAR | AF_ALT, 's', IDM_COPY_SERIAL},
+    {AF_CHAR | AF_ALT, 'm', IDM_COPY_MEMO},
+    {AF_CHAR | AF_ALT, 'r', IDM_COPY_URL},
     // Find: its bar, the next and the previous match.
-    {AF_CHAR | AF_CONTROL, 'f', CMD_FIND},
-    {AF_VIRTUALKEY, VK_F3, CMD_FIND_NEXT},
-    {AF_VIRTUALKEY | AF_SHIFT, VK_F3, CMD_FIND_PREVIOUS},
-    {AF_CHAR | AF_CONTROL, 'l', 5100},
-    {AF_CHAR | AF_CONTROL, 's', 205},
-    {AF_CHAR | AF_CONTROL, 'n', 291},
-    {AF_VIRTUALKEY, VK_DELETE, 292},
+    {AF_CHAR | AF_CONTROL, 'f', IDM_FIND},
+    {AF_VIRTUALKEY, VK_F3, IDM_FIND_NEXT},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F3, IDM_FIND_PREVIOUS},
+    {AF_CHAR | AF_CONTROL, 'l', IDM_LOCK},
+    {AF_CHAR | AF_CONTROL, 's', IDM_SAVE},
+    {AF_CHAR | AF_CONTROL, 'n', IDM_RECORD_NEW},
+    {AF_VIRTUALKEY, VK_DELETE, IDM_RECORD_DELETE},
     {AF_CHAR | AF_CONTROL | AF_SHIFT, 'z', IDM_REDO},
     {AF_CHAR | AF_CONTROL, 'z', IDM_UNDO},
 };
@@ -31,6 +31,6 @@ constexpr AccelTable kMainTable{kMainKeys};
 
 } // namespace
 
-void RegisterAcceleratorResources() {
-    RegisterAccelTableResource(100, &kMainTable);
+void resources::detail::RegisterAcceleratorResources() {
+    RegisterAccelTableResource(IDR_MAIN, &kMainTable);
 }

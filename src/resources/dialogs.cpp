@@ -147,7 +147,7 @@ constexpr DialogTemplate kSettingsDialog = {IDD_SETTINGS,
 
 } // namespace
 
-void RegisterDialogResources() {
+void resources::detail::RegisterDialogResources() {
     RegisterDialogResource(kPageDialog);
     RegisterDialogResource(kRecordDialog);
     RegisterDialogResource(kPassPhraseDialog);

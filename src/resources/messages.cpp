@@ -2,7 +2,7 @@
 #include "resources/message_ids.h"
 #include "resources/parts.h"
 
-void RegisterMessageResources() {
+void resources::detail::RegisterMessageResources() {
     RegisterMessageResource(IDMSG_INVALID_OPEN_NAME,
                             "Invalid file name! Use a different file name");
     RegisterMessageResource(IDMSG_SAVED_AS_WORKFILE,

@@ -14,7 +14,7 @@ constexpr ULONG kPointers[] = {40, 42, 100};
 
 } // namespace
 
-void RegisterPictureResources() {
+void resources::detail::RegisterPictureResources() {
     for (ULONG id : kBitmaps) {
         RegisterBitmapResource(id, (":/pictures/bitmap-" + std::to_string(id) + ".svg").c_str());
     }

@@ -3,12 +3,12 @@
 #include "resources/parts.h"
 
 void RegisterApplicationResources() {
-    RegisterPictureResources();
-    RegisterMessageResources();
-    RegisterStringResources();
-    RegisterMenuBarResources();
-    RegisterAcceleratorResources();
-    RegisterContextMenuResources();
-    RegisterDialogResources();
-    RegisterToolResources();
+    resources::detail::RegisterPictureResources();
+    resources::detail::RegisterMessageResources();
+    resources::detail::RegisterStringResources();
+    resources::detail::RegisterMenuBarResources();
+    resources::detail::RegisterAcceleratorResources();
+    resources::detail::RegisterContextMenuResources();
+    resources::detail::RegisterDialogResources();
+    resources::detail::RegisterToolResources();
 }

@@ -1,4 +1,5 @@
 #include "pm/resources.h"
+#include "resources/command_ids.h"
 #include "resources/parts.h"
 
 namespace {
@@ -10,19 +11,19 @@ struct StringEntry {
 
 // The toolbar's hints carry the id of their button's command; the blanks are part of them.
 constexpr StringEntry kStrings[] = {
-    {203, " Open encrypted file"},
-    {204, " Open file "},
-    {205, " Save file "},
-    {207, " Save file with new name "},
-    {261, "Page configuration"},
-    {260, "Record configuration"},
-    {262, "Filter expired records"},
-    {263, "Execute program"},
-    {264, " Exit application "},
-    {266, "Show/Hide passwords"},
+    {IDB_OPEN_ENCRYPTED, " Open encrypted file"},
+    {IDM_OPEN, " Open file "},
+    {IDM_SAVE, " Save file "},
+    {IDM_SAVE_AS, " Save file with new name "},
+    {IDM_CONFIGURE_PAGE, "Page configuration"},
+    {IDM_CONFIGURE_RECORD, "Record configuration"},
+    {IDM_SHOW_EXPIRED, "Filter expired records"},
+    {IDM_EXECUTE_PROGRAM, "Execute program"},
+    {IDM_EXIT, " Exit application "},
+    {IDM_PASSWORD_DISPLAY, "Show/Hide passwords"},
     // The lock button's hint, the clipboard's countdown on the status line ("%d" the seconds
     // left), and the locked window's texts.
-    {5100, "Lock"},
+    {IDM_LOCK, "Lock"},
     {5121, "Password copied; clipboard cleared in %d s"},
     {5122, "User copied; clipboard cleared in %d s"},
     {5123, "Serial number copied; clipboard cleared in %d s"},
@@ -36,7 +37,7 @@ constexpr StringEntry kStrings[] = {
 
 } // namespace
 
-void RegisterStringResources() {
+void resources::detail::RegisterStringResources() {
     for (const StringEntry& s : kStrings) {
         RegisterStringResource(s.id, s.text);
     }

@@ -2,15 +2,8 @@
 
 #include "os/types.h"
 
-// Find, the password generator, the password check and the expiry warning: commands, dialogs,
-// their controls and the find bar (5200 to 5299).
-
-// Commands.
-constexpr USHORT CMD_FIND = 5201;            // Page > Find, Ctrl+F
-constexpr USHORT CMD_FIND_NEXT = 5202;       // F3
-constexpr USHORT CMD_FIND_PREVIOUS = 5203;   // Shift+F3
-constexpr USHORT CMD_EXPIRY_WARNING = 5204;  // posted when a file has been opened
-constexpr USHORT CMD_CHECK_PASSWORDS = 5205; // Option > Check passwords
+// Find, the password generator, the password check and the expiry warning: dialogs, their
+// controls and the find bar (5200 to 5299; their commands are in command_ids.h).
 
 // The record dialog's "Generate..." button, beside the password field.
 constexpr ULONG IDC_RECORD_GENERATE = 5206;

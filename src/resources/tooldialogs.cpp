@@ -53,7 +53,7 @@ constexpr DialogTemplate kCheckDialog = {IDD_PASSWORD_CHECK,
 
 } // namespace
 
-void RegisterToolResources() {
+void resources::detail::RegisterToolResources() {
     RegisterDialogResource(kGeneratorDialog);
     RegisterDialogResource(kCheckDialog);
 }

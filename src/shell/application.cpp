@@ -18,6 +18,7 @@
 #include "os/protect.h"
 #include "pm/container.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "shell/checks.h"
 #include "shell/fileflow.h"
@@ -98,11 +99,14 @@ void PlaceMainWindow(ApplicationValues& app) {
         long y = 0;
         long cx = 0;
         long cy = 0;
-        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0) {
-            app.x = x + kCascadeStep;
-            app.y = y - kCascadeStep;
-            app.width = cx;
-            app.height = cy;
+        // Farther than any screen reaches: such a value is not a window's.
+        constexpr long kFar = 1L << 20;
+        if (std::sscanf(from, "%ld %ld %ld %ld", &x, &y, &cx, &cy) == 4 && cx > 0 && cy > 0 &&
+            cx < kFar && cy < kFar && std::labs(x) < kFar && std::labs(y) < kFar) {
+            app.x = static_cast<LONG>(x) + kCascadeStep;
+            app.y = static_cast<LONG>(y) - kCascadeStep;
+            app.width = static_cast<LONG>(cx);
+            app.height = static_cast<LONG>(cy);
             // Past the bottom right, the cascade starts again at the top left.
             if (app.x + app.width > desktop.cx || app.y < 0) {
                 app.x = kCascadeStep;
@@ -165,8 +169,8 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
         WinSendMsg(first->ContainerWindow(), CM_SETEMPTYTEXT,
                    MPFROMP("Add a record with Record > New or Ctrl+N, or open a file."), MPVOID);
     }
-    DeleteMenuItem(4000, 295, MenuBar(app.frame));
-    DeleteMenuItem(3000, 293, MenuBar(app.frame));
+    DeleteMenuItem(IDM_MOVE_TO_FIRST, IDM_MOVE_TO, MenuBar(app.frame));
+    DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, MenuBar(app.frame));
     app.x = desktop.cx / 8 + desktop.x;
     app.y = desktop.cy / 8 + desktop.y;
     app.width = (desktop.cx / 4) * 3;
@@ -185,8 +189,10 @@ bool StartApplication(const std::vector<std::string>& arguments, const Applicati
     }
     UpdatePasswordButton();
     const bool useDescription = pm.UsePageDescriptionInMenus();
-    SetMenuCheck(app.frame, 220, 223, 224, useDescription);
-    SetMenuCheck(app.frame, 220, 223, 225, !useDescription);
+    SetMenuCheck(app.frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES,
+                 useDescription);
+    SetMenuCheck(app.frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_NO,
+                 !useDescription);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
     StartGuard();

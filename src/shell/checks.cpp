@@ -5,6 +5,7 @@
 #include "document/pagemanager.h"
 #include "document_core/expirywarning.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/tool_ids.h"
 #include "shell/application.h"
 #include "shell/find.h"
@@ -28,7 +29,7 @@ Watch& TheWatch() {
 
 // Posted, so that the warning comes once the open (and the import around it) has finished.
 void AfterFileOpened() {
-    WinPostMsg(MainClient(), WM_COMMAND, MPFROMSHORT(CMD_EXPIRY_WARNING), MPVOID);
+    WinPostMsg(MainClient(), WM_COMMAND, MPFROMSHORT(IDM_EXPIRY_WARNING), MPVOID);
 }
 
 void CheckPasswords() {
@@ -93,18 +94,18 @@ bool HandleToolTimer(ULONG timerId) {
 
 bool HandleToolCommand(USHORT id) {
     switch (id) {
-    case CMD_FIND:
+    case IDM_FIND:
         ShowFindBar();
         return true;
-    case CMD_FIND_NEXT:
-    case CMD_FIND_PREVIOUS:
-        FindNextMatch(id == CMD_FIND_PREVIOUS);
+    case IDM_FIND_NEXT:
+    case IDM_FIND_PREVIOUS:
+        FindNextMatch(id == IDM_FIND_PREVIOUS);
         return true;
-    case CMD_EXPIRY_WARNING:
+    case IDM_EXPIRY_WARNING:
         RefreshFind();
         WarnOfExpiringRecords();
         return true;
-    case CMD_CHECK_PASSWORDS:
+    case IDM_CHECK_PASSWORDS:
         CheckPasswords();
         return true;
     default:

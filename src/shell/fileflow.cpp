@@ -98,7 +98,7 @@ void LaunchSecondWindow(const std::string& argument) {
 }
 
 // Opens the file in this window when no page holds records, else in a second window.
-void OpenHereOrElsewhere(std::string name) {
+void OpenHereOrElsewhere(const std::string& name) {
     CvPageManegerClass& pm = PageManager();
     if (pm.AnyPopulated()) {
         LaunchSecondWindow(name);

@@ -1,6 +1,7 @@
 #include "shell/layouts.h"
 
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "shell/mainwindow.h"
 #include "shell/pagewindow.h"
 
@@ -24,7 +25,7 @@ const CellDef MainLayout = {CELL_SIDEBYSIDE,
                             "Corvane1.5",
                             FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                                 FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
-                            100,
+                            IDR_MAIN,
                             &kNotebook,
                             nullptr,
                             nullptr,

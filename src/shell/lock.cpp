@@ -11,6 +11,7 @@
 #include "os/files.h"
 #include "os/protect.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "resources/message_ids.h"
 #include "shell/application.h"
 #include "shell/guard.h"
@@ -22,9 +23,6 @@
 #include <string>
 
 namespace {
-
-constexpr USHORT kLockCommand = 5100;
-constexpr USHORT kExitCommand = 264;
 
 constexpr PCSZ kGuardClass = "Corvane.Guard";
 constexpr PCSZ kPanelClass = "Corvane.Locked";
@@ -466,7 +464,7 @@ bool IsLocked() {
 }
 
 bool AllowedWhileLocked(USHORT command) {
-    return command == kLockCommand || command == kExitCommand;
+    return command == IDM_LOCK || command == IDM_EXIT;
 }
 
 HWND LockedPassPhraseField() {

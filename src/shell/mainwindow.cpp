@@ -28,10 +28,11 @@
 
 namespace {
 
-// Bitmaps of button 266 for the modes normal, Hide and NoDisp.
-constexpr ULONG kLockBitmaps[] = {266, 265, 267};
+// Bitmaps of the password display button for the modes normal, Hide and NoDisp.
+constexpr ULONG kLockBitmaps[] = {IDM_PASSWORD_DISPLAY, IDB_PASSWORDS_HIDDEN,
+                                  IDB_PASSWORDS_NOT_SHOWN};
 
-// The sort field of commands 430 to 435.
+// The sort field of the commands from IDM_SORT_ICON on.
 constexpr LONG kSortKeys[] = {FieldIcon, FieldDescription,  FieldUser,
                               FieldURL,  FieldSerialNumber, FieldLastUpdate};
 
@@ -80,8 +81,8 @@ void SetPageDescriptionOption(bool on) {
     pm.SetUsePageDescriptionInMenus(on);
     pm.ClearPageMenus();
     pm.RebuildPageMenus();
-    SetMenuCheck(MainFrame(), 220, 223, 224, on);
-    SetMenuCheck(MainFrame(), 220, 223, 225, !on);
+    SetMenuCheck(MainFrame(), IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES, on);
+    SetMenuCheck(MainFrame(), IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_NO, !on);
 }
 
 void AddPageAndTurn() {
@@ -175,7 +176,7 @@ void SetView(USHORT id) {
                                        CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES,
                                        CV_ICON | CV_MINI | CA_DETAILSVIEWTITLES};
     if (ContainerClass* page = PageManager().ShownPage()) {
-        page->SetView(kViews[id - 271]);
+        page->SetView(kViews[id - IDM_VIEW_ICON]);
     }
 }
 
@@ -209,7 +210,7 @@ void UpdatePasswordButton() {
     // The image this function gave the button last; the button's own first one it releases
     // itself.
     static HBITMAP given = NULLHANDLE;
-    NuTBClass* button = ToolbarButtonList()->FindById(266);
+    NuTBClass* button = ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY);
     if (button == nullptr) {
         return;
     }
@@ -240,9 +241,9 @@ void BuildRecentFilesMenu() {
         return;
     }
     const HWND bar = MenuBar(MainFrame());
-    DeleteMenuItem(250, 249, bar);
+    DeleteMenuItem(IDM_RECENT_NONE, IDM_RECENT, bar);
     for (int i = 1; i <= recent.Count(); ++i) {
-        InsertMenuItem(recent.Entry(i).c_str(), USHORT(250 + i), 249, bar);
+        InsertMenuItem(recent.Entry(i).c_str(), USHORT(IDM_RECENT_NONE + i), IDM_RECENT, bar);
     }
 }
 
@@ -280,107 +281,107 @@ void HandleCommand(USHORT id) {
     }
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
-    if (id >= 3000 && id <= 3099) {
+    if (id >= IDM_COPY_TO_FIRST && id <= IDM_COPY_TO_LAST) {
         doc.SetModified();
-        CopyOrMoveSelected(id - 3000, false);
+        CopyOrMoveSelected(id - IDM_COPY_TO_FIRST, false);
         return;
     }
-    if (id >= 4000 && id <= 4099) {
+    if (id >= IDM_MOVE_TO_FIRST && id <= IDM_MOVE_TO_LAST) {
         doc.SetModified();
-        CopyOrMoveSelected(id - 4000, true);
+        CopyOrMoveSelected(id - IDM_MOVE_TO_FIRST, true);
         return;
     }
-    if (id >= 430 && id <= 435) {
-        SortShownPage(kSortKeys[id - 430]);
+    if (id >= IDM_SORT_ICON && id <= IDM_SORT_LAST_UPDATE) {
+        SortShownPage(kSortKeys[id - IDM_SORT_ICON]);
         return;
     }
-    if (id >= 251 && id <= 255) {
-        OpenRecentFile(id - 250);
+    if (id >= IDM_RECENT_FIRST && id <= IDM_RECENT_LAST) {
+        OpenRecentFile(id - IDM_RECENT_NONE);
         return;
     }
     switch (id) {
-    case 201:
+    case IDM_NEW_WINDOW:
         NewWindow();
         break;
-    case 204:
+    case IDM_OPEN:
         OpenFileCommand();
         break;
-    case 205:
+    case IDM_SAVE:
         SaveCommand();
         break;
-    case 207:
+    case IDM_SAVE_AS:
         SaveAsCommand();
         break;
-    case 210:
+    case IDM_IMPORT:
         ImportCommand();
         break;
-    case 211:
+    case IDM_EXPORT:
         ExportCommand();
         break;
-    case 264:
+    case IDM_EXIT:
         CloseApplication(MainClient());
         break;
-    case 221:
+    case IDM_SETTINGS:
         RunSettingsDialog();
         break;
-    case 224:
+    case IDM_USE_DESCRIPTION_YES:
         SetPageDescriptionOption(true);
         break;
-    case 225:
+    case IDM_USE_DESCRIPTION_NO:
         SetPageDescriptionOption(false);
         break;
-    case 271:
-    case 272:
-    case 273:
+    case IDM_VIEW_ICON:
+    case IDM_VIEW_DETAIL:
+    case IDM_VIEW_MINI_ICON:
         SetView(id);
         break;
-    case 281:
+    case IDM_PAGE_NEW:
         AddPageAndTurn();
         break;
-    case 282:
+    case IDM_PAGE_DELETE:
         DeletePage();
         break;
-    case 260:
+    case IDM_CONFIGURE_RECORD:
         ConfigureSelectedRecord();
         break;
-    case 261:
+    case IDM_CONFIGURE_PAGE:
         doc.SetModified();
         ConfigurePage(pm, MainClient());
         break;
-    case 262:
+    case IDM_SHOW_EXPIRED:
         if (ContainerClass* page = pm.ShownPage()) {
             page->ToggleExpiryFilter();
             RefreshFind(); // the page's count
         }
         break;
-    case 263:
+    case IDM_EXECUTE_PROGRAM:
         ExecuteProgram();
         break;
-    case 266:
+    case IDM_PASSWORD_DISPLAY:
         NextLockState();
         break;
-    case 291:
+    case IDM_RECORD_NEW:
         NewRecord();
         break;
-    case 292:
+    case IDM_RECORD_DELETE:
         DeleteRecord();
         break;
-    case 437:
+    case IDM_COPY_PASSWORD:
         CopyField(FieldPassword);
         break;
-    case 438:
+    case IDM_COPY_USER:
         CopyField(FieldUser);
         break;
-    case 439:
+    case IDM_COPY_SERIAL:
         CopyField(FieldSerialNumber);
         break;
-    case 440:
+    case IDM_COPY_MEMO:
         CopyField(FieldMemo);
         break;
-    case 441:
+    case IDM_COPY_URL:
         CopyField(FieldURL);
         break;
-    case 5100:
+    case IDM_LOCK:
         LockCommand();
         break;
     case IDM_UNDO:

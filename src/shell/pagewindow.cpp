@@ -9,6 +9,7 @@
 #include "document/xmldoc.h"
 #include "layout/cell.h"
 #include "pm/pm.h"
+#include "resources/command_ids.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/sorting.h"
@@ -25,22 +26,22 @@ constexpr ULONG kEditBufferSize = 4096;
 // The main-menu command behind a context-menu item, or 0.
 USHORT Translate(USHORT id) {
     switch (id) {
-    case 401:
-        return 291;
-    case 402:
-        return 292;
-    case 403:
-        return 260;
-    case 261:
-        return 261;
+    case IDM_POPUP_NEW_RECORD:
+        return IDM_RECORD_NEW;
+    case IDM_POPUP_DELETE_RECORD:
+        return IDM_RECORD_DELETE;
+    case IDM_POPUP_RECORD_PROPERTIES:
+        return IDM_CONFIGURE_RECORD;
+    case IDM_CONFIGURE_PAGE:
+        return IDM_CONFIGURE_PAGE;
     default:
         break;
     }
-    if (id >= 470 && id <= 475) {
-        return id - 40;
+    if (id >= IDM_POPUP_SORT_ICON && id <= IDM_POPUP_SORT_LAST_UPDATE) {
+        return USHORT(id - IDM_POPUP_SORT_ICON + IDM_SORT_ICON);
     }
-    if (id >= 461 && id <= 465) {
-        return id - 24;
+    if (id >= IDM_POPUP_COPY_PASSWORD && id <= IDM_POPUP_COPY_URL) {
+        return USHORT(id - IDM_POPUP_COPY_PASSWORD + IDM_COPY_PASSWORD);
     }
     return 0;
 }
@@ -51,18 +52,19 @@ void ShowContextMenu(HWND page, PRECORDCORE under) {
     WinQueryPointerPos(HWND_DESKTOP, &pointer);
     WinMapWindowPoints(HWND_DESKTOP, page, &pointer, 1);
     // Each request loads a menu of its own; keeping it releases the one before.
-    const HWND menu = WinLoadMenu(MainFrame(), NULLHANDLE, under != nullptr ? 400 : 500);
+    const HWND menu =
+        WinLoadMenu(MainFrame(), NULLHANDLE, under != nullptr ? IDR_RECORD_POPUP : IDR_PAGE_POPUP);
     pm.SetContextMenu(menu);
     if (menu == NULLHANDLE) {
         return;
     }
     if (under != nullptr) {
-        DeleteMenuItem(4000, 295, menu);
-        DeleteMenuItem(3000, 293, menu);
+        DeleteMenuItem(IDM_MOVE_TO_FIRST, IDM_MOVE_TO, menu);
+        DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, menu);
         for (std::size_t i = 0; i < pm.PageCount(); ++i) {
             const char* name = pm.Page(i)->Name().c_str();
-            InsertMenuItem(name, USHORT(3000 + i), 293, menu);
-            InsertMenuItem(name, USHORT(4000 + i), 295, menu);
+            InsertMenuItem(name, USHORT(IDM_COPY_TO_FIRST + i), IDM_COPY_TO, menu);
+            InsertMenuItem(name, USHORT(IDM_MOVE_TO_FIRST + i), IDM_MOVE_TO, menu);
         }
     }
     WinPopupMenu(page, page, menu, pointer.x, pointer.y, 0,
@@ -119,7 +121,7 @@ MRESULT PageWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ShowContextMenu(hwnd, static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
             break;
         case CN_ENTER:
-            WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(260), MPVOID);
+            WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(IDM_CONFIGURE_RECORD), MPVOID);
             break;
         case CN_COLUMNTITLE:
             ColumnTitleClicked(PVOIDFROMMP(mp2));
@@ -130,7 +132,8 @@ MRESULT PageWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_COMMAND: {
         const USHORT id = SHORT1FROMMP(mp1);
-        if ((id >= 3000 && id <= 3099) || (id >= 4000 && id <= 4099)) {
+        if ((id >= IDM_COPY_TO_FIRST && id <= IDM_COPY_TO_LAST) ||
+            (id >= IDM_MOVE_TO_FIRST && id <= IDM_MOVE_TO_LAST)) {
             if (CopyOrMoveSelected(id % 1000, id >= 4000)) {
                 Document().SetModified();
             }

@@ -4,6 +4,7 @@
 #include "document/container.h"
 #include "document/pagemanager.h"
 #include "pm/container.h"
+#include "resources/command_ids.h"
 #include "shell/application.h"
 
 #include <map>
@@ -19,7 +20,6 @@ struct PageSort {
 std::map<ULONG, PageSort> g_sorts;
 
 // The sort menu's items, in order, and their fields.
-constexpr USHORT kFirstSortItem = 430;
 constexpr LONG kMenuFields[] = {FieldIcon, FieldDescription,  FieldUser,
                                 FieldURL,  FieldSerialNumber, FieldLastUpdate};
 
@@ -50,7 +50,7 @@ LONG FieldOf(const FIELDINFO* column) {
 void ShowSort(ContainerClass* page) {
     const PageSort sort = page != nullptr ? g_sorts[page->PageId()] : PageSort{};
     for (std::size_t i = 0; i < std::size(kMenuFields); ++i) {
-        SetMenuCheck(MainFrame(), 280, 283, USHORT(kFirstSortItem + i),
+        SetMenuCheck(MainFrame(), IDM_PAGE, IDM_SORT, USHORT(IDM_SORT_ICON + i),
                      sort.field != 0 && kMenuFields[i] == sort.field);
     }
     if (page != nullptr) {

@@ -1,4 +1,4 @@
-#include "xml/arena.h"
+#include "xml/detail/arena.h"
 
 #include "base/wipe.h"
 
@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace detail {
+namespace xml::detail {
 
 namespace {
 
@@ -305,4 +305,4 @@ void NameTable::Grow() {
     slots_.swap(slots);
 }
 
-} // namespace detail
+} // namespace xml::detail

@@ -1,6 +1,7 @@
 #include "xml/dom.h"
 
 #include "base/wipe.h"
+#include "xml/detail/access.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
+using xml::detail::PackedAttribute;
 
 namespace {
 
@@ -75,7 +77,7 @@ EDOMError::EDOMError(std::int32_t code, std::string_view className, std::string_
 
 // ---- values
 
-namespace detail {
+namespace xml::detail {
 
 namespace {
 
@@ -113,7 +115,7 @@ void NodeAccess::Assign(TDOMDocument* owner, Value& v, std::string_view text) {
     }
     // The first value of a node is kept at its exact size: most are never changed.
     const std::uint32_t cap = v.capacity == 0 ? size : GrownCapacity(0, size);
-    auto* data = static_cast<char*>(owner->values_.Allocate(cap, 1));
+    auto* data = static_cast<char*>(owner->memory_->values.Allocate(cap, 1));
     std::memcpy(data, text.data(), size);
     Release(owner, v);
     v.data = data;
@@ -135,7 +137,7 @@ void NodeAccess::Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::
         return;
     }
     const std::uint32_t cap = GrownCapacity(v.capacity, size);
-    auto* data = static_cast<char*>(owner->values_.Allocate(cap, 1));
+    auto* data = static_cast<char*>(owner->memory_->values.Allocate(cap, 1));
     if (offset != 0) {
         std::memcpy(data, v.data, offset);
     }
@@ -151,8 +153,8 @@ void NodeAccess::Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::
 
 void NodeAccess::Release(TDOMDocument* owner, Value& v) noexcept {
     if (v.capacity != 0) {
-        owner->values_.Free(v.data, v.capacity);
-    } else if (v.size != 0 && owner->wipe_views_) {
+        owner->memory_->values.Free(v.data, v.capacity);
+    } else if (v.size != 0 && owner->memory_->wipe_views) {
         // A view: its bytes in the kept input are wiped like a freed value.
         SecureWipe(v.data, v.size);
     }
@@ -165,8 +167,8 @@ void NodeAccess::SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::ui
     if (count == 0) {
         return;
     }
-    auto* packed = static_cast<PackedAttribute*>(
-        e->owner_->nodes_.Allocate(count * sizeof(PackedAttribute), alignof(PackedAttribute)));
+    auto* packed = static_cast<PackedAttribute*>(e->owner_->memory_->nodes.Allocate(
+        count * sizeof(PackedAttribute), alignof(PackedAttribute)));
     std::memcpy(static_cast<void*>(packed), attrs, count * sizeof(PackedAttribute));
     e->packed_ = packed;
     e->packed_count_ = count;
@@ -180,7 +182,7 @@ PackedAttribute NodeAccess::Pack(TDOMDocument* doc, std::uint32_t name, Value va
     } else if (value.capacity != 0) {
         // Owned values are kept at their size, which is all a packed attribute records.
         value.data =
-            static_cast<char*>(doc->values_.Shrink(value.data, value.capacity, value.size));
+            static_cast<char*>(doc->memory_->values.Shrink(value.data, value.capacity, value.size));
         packed.name |= PackedAttribute::kOwned;
     }
     packed.data = value.data;
@@ -189,11 +191,11 @@ PackedAttribute NodeAccess::Pack(TDOMDocument* doc, std::uint32_t name, Value va
 }
 
 TDOMAttr* NodeAccess::MakeAttribute(TDOMDocument* doc, const std::string* name, Value value) {
-    TDOMAttr* attr = doc->NewNode<TDOMAttr>(name);
+    TDOMAttr* attr = NodeAccess::New<TDOMAttr>(doc, name);
     if (value.size != 0) {
         TDOMText* text;
         try {
-            text = doc->NewNode<TDOMText>();
+            text = NodeAccess::New<TDOMText>(doc);
         } catch (...) {
             Destroy(attr);
             throw;
@@ -212,8 +214,8 @@ void NodeAccess::Unpack(const TDOMElement* e) {
     std::uint32_t made = 0;
     try {
         for (; made < count; ++made) {
-            items[made] =
-                MakeAttribute(doc, doc->names_.Text(packed[made].NameId()), packed[made].ToValue());
+            items[made] = MakeAttribute(doc, doc->memory_->names.Text(packed[made].NameId()),
+                                        packed[made].ToValue());
         }
     } catch (...) {
         // The values still belong to the packed attributes.
@@ -269,18 +271,22 @@ void NodeAccess::Unlink(TDOMNode* child) noexcept {
     child->parent_ = child->previous_ = child->next_ = nullptr;
 }
 
+// The lists are arrays of node pointers, so their sizes are counts of sizeof(TDOMNode*); the
+// NOLINTs keep clang-tidy from taking that for a pointer given where its object was meant.
 TDOMNode** NodeAccess::AllocateItems(TDOMDocument* doc, std::uint32_t count) {
-    return static_cast<TDOMNode**>(
-        doc->nodes_.Allocate(count * sizeof(TDOMNode*), alignof(TDOMNode*)));
+    return static_cast<TDOMNode**>(doc->memory_->nodes.Allocate(
+        count * sizeof(TDOMNode*), // NOLINT(bugprone-sizeof-expression)
+        alignof(TDOMNode*)));
 }
 
 void NodeAccess::FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept {
-    doc->nodes_.Free(items, count * sizeof(TDOMNode*));
+    doc->memory_->nodes.Free(items,
+                             count * sizeof(TDOMNode*)); // NOLINT(bugprone-sizeof-expression)
 }
 
 void NodeAccess::FreePacked(TDOMDocument* doc, PackedAttribute* attrs,
                             std::uint32_t count) noexcept {
-    doc->nodes_.Free(attrs, count * sizeof(PackedAttribute));
+    doc->memory_->nodes.Free(attrs, count * sizeof(PackedAttribute));
 }
 
 void NodeAccess::AssignAttributes(TDOMElement* e, TDOMNode* const* attrs, std::uint32_t count) {
@@ -327,12 +333,12 @@ void NodeAccess::Destroy(TDOMNode* node) noexcept {
         }
         const std::size_t size = n->size_;
         n->~TDOMNode();
-        doc->nodes_.Free(n, size);
-        --doc->live_nodes_;
+        doc->memory_->nodes.Free(n, size);
+        --doc->memory_->live_nodes;
     }
 }
 
-} // namespace detail
+} // namespace xml::detail
 
 // ---- TDOMNamedNodeMap
 
@@ -354,7 +360,8 @@ void TDOMNamedNodeMap::Add(TDOMNode* node) {
         const std::uint32_t cap = capacity_ == 0 ? 4 : capacity_ * 2;
         TDOMNode** items = NodeAccess::AllocateItems(owner_, cap);
         if (count_ != 0) {
-            std::memcpy(items, items_, count_ * sizeof(TDOMNode*));
+            std::memcpy(items, items_,
+                        count_ * sizeof(TDOMNode*)); // NOLINT(bugprone-sizeof-expression)
         }
         if (items_ != nullptr) {
             NodeAccess::FreeItems(owner_, items_, capacity_);
@@ -574,7 +581,7 @@ TDOMNode* TDOMText::CloneNode(bool, TDOMDocument* owner) {
 }
 
 TDOMNode* TDOMCDATASection::CloneNode(bool, TDOMDocument* owner) {
-    TDOMCDATASection* copy = owner->NewNode<TDOMCDATASection>();
+    TDOMCDATASection* copy = NodeAccess::New<TDOMCDATASection>(owner);
     NodeAccess::SetValue(copy, NodeAccess::ValueOf(this));
     return copy;
 }
@@ -633,7 +640,7 @@ TDOMNode* TDOMAttr::CloneNode(bool deep, TDOMDocument* owner) {
 
 TDOMElement::~TDOMElement() {
     for (std::uint32_t i = 0; i < packed_count_; ++i) {
-        detail::Value value = packed_[i].ToValue();
+        xml::detail::Value value = packed_[i].ToValue();
         NodeAccess::Release(OwnerDocument(), value);
     }
     if (packed_ != nullptr) {
@@ -670,6 +677,52 @@ std::string TDOMElement::GetAttribute(std::string_view name) const {
     }
     const TDOMAttr* attr = GetAttributeNode(name);
     return attr != nullptr ? attr->NodeValue() : std::string();
+}
+
+std::uint32_t TDOMElement::AttributeTexts(std::uint32_t first, AttributeText* out,
+                                          std::uint32_t capacity) const {
+    if (packed_ != nullptr) {
+        for (std::uint32_t i = first; i < packed_count_ && i - first < capacity; ++i) {
+            out[i - first] = {packed_[i].NameId(), packed_[i].View(), nullptr};
+        }
+        return packed_count_;
+    }
+    const TDOMDocument* doc = OwnerDocument();
+    for (std::uint32_t i = first; i < attributes_.Length() && i - first < capacity; ++i) {
+        const auto* attr = static_cast<const TDOMAttr*>(attributes_.Item(i));
+        AttributeText& text = out[i - first];
+        text = {doc->FindNameId(attr->NodeName()), {}, nullptr};
+        const TDOMNode* piece = NodeAccess::First(attr);
+        if (piece != nullptr && piece->NextSibling() == nullptr && piece->NodeType() == TEXT_NODE) {
+            text.value = NodeAccess::ValueOf(piece);
+        } else if (piece != nullptr) {
+            text.pieces = attr;
+        }
+    }
+    return attributes_.Length();
+}
+
+void TDOMElement::SetAttributeTexts(const std::uint32_t* names, const std::string_view* values,
+                                    std::uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (packed_ != nullptr || attributes_.Length() != 0) {
+        throw EDOMInUseAttribute("DOMElement.SetAttributeTexts");
+    }
+    TDOMDocument* doc = OwnerDocument();
+    PackedAttribute* packed = NodeAccess::AllocatePacked(doc, count);
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            packed[i] = NodeAccess::Pack(doc, names[i], NodeAccess::CopyOf(doc, values[i]));
+        }
+    } catch (...) {
+        // Values copied so far stay in the document's arena, which wipes them when it goes.
+        NodeAccess::FreePacked(doc, packed, count);
+        throw;
+    }
+    packed_ = packed;
+    packed_count_ = count;
 }
 
 void TDOMElement::SetAttribute(std::string_view name, std::string_view value) {
@@ -727,12 +780,12 @@ void TDOMEntity::SetNotationName(std::string_view name) {
 
 // ---- TDOMDocumentType
 
-TDOMDocumentType::TDOMDocumentType(detail::NodeKey key, TDOMDocument* owner,
+TDOMDocumentType::TDOMDocumentType(xml::detail::NodeKey key, TDOMDocument* owner,
                                    const std::string* name) noexcept
     : TDOMNode(key, owner, DOCUMENT_TYPE_NODE, name), entities_(owner), notations_(owner) {}
 
 TDOMNode* TDOMDocumentType::CloneNode(bool, TDOMDocument* owner) {
-    return owner->NewNode<TDOMDocumentType>(NodeAccess::Intern(owner, NodeName()));
+    return NodeAccess::New<TDOMDocumentType>(owner, NodeAccess::Intern(owner, NodeName()));
 }
 
 TDOMNamedNodeMap* TDOMDocumentType::NewEntities() {
@@ -750,27 +803,43 @@ TDOMNamedNodeMap* TDOMDocumentType::NewNotations() {
 // ---- documents
 
 TDOMDocument::TDOMDocument()
-    : TDOMNode_WithChildren(detail::NodeKey(), this, DOCUMENT_NODE, &DocumentName()) {}
+    : TDOMNode_WithChildren(xml::detail::NodeKey(), this, DOCUMENT_NODE, &DocumentName()),
+      memory_(new xml::detail::DocumentMemory) {}
 
 // The arenas take every node with them; no node needs its destructor run for that.
-TDOMDocument::~TDOMDocument() = default;
+TDOMDocument::~TDOMDocument() {
+    delete memory_;
+}
+
+std::size_t TDOMDocument::KeptInputSize() const noexcept {
+    return memory_->input.Size();
+}
+
+std::uint32_t TDOMDocument::NameId(std::string_view name) {
+    return memory_->names.InternName(name).id;
+}
+
+std::uint32_t TDOMDocument::FindNameId(std::string_view name) const noexcept {
+    std::uint32_t id = kNoNameId;
+    return memory_->names.Find(name, id) ? id : kNoNameId;
+}
 
 void TDOMDocument::Discard(TDOMNode* child) {
     const TDOMElement* root = DocumentElement();
     if (child == nullptr || root == nullptr || child->ParentNode() != root) {
         return;
     }
-    if (!discarding_) {
-        discarding_ = true;
-        nodes_.StartReleasing();
-        values_.StartReleasing();
+    if (!memory_->discarding) {
+        memory_->discarding = true;
+        memory_->nodes.StartReleasing();
+        memory_->values.StartReleasing();
     }
-    Span* span = nullptr;
-    for (std::size_t tried = 0; tried < spans_.size() && span == nullptr; ++tried) {
-        const std::size_t i = (next_span_ + tried) % spans_.size();
-        if (spans_[i].node == child) {
-            span = &spans_[i];
-            next_span_ = i + 1;
+    xml::detail::DocumentMemory::Span* span = nullptr;
+    for (std::size_t tried = 0; tried < memory_->spans.size() && span == nullptr; ++tried) {
+        const std::size_t i = (memory_->next_span + tried) % memory_->spans.size();
+        if (memory_->spans[i].node == child) {
+            span = &memory_->spans[i];
+            memory_->next_span = i + 1;
         }
     }
     if (span == nullptr) {
@@ -778,16 +847,16 @@ void TDOMDocument::Discard(TDOMNode* child) {
         return;
     }
     // The subtree's views all lie in its span, which is wiped whole: not one by one.
-    const bool wipe = wipe_views_;
-    wipe_views_ = false;
+    const bool wipe = memory_->wipe_views;
+    memory_->wipe_views = false;
     NodeAccess::Destroy(child);
-    wipe_views_ = wipe;
-    input_.Release(span->begin, span->end);
+    memory_->wipe_views = wipe;
+    memory_->input.Release(span->begin, span->end);
     span->node = nullptr; // gone: a later node at the same address is another
 }
 
 TDOMElement* TDOMDocument::CreateElement(std::string_view tagName) {
-    return NodeAccess::NewElement(this, names_.Intern(tagName));
+    return NodeAccess::NewElement(this, memory_->names.Intern(tagName));
 }
 
 TDOMCDATASection* TDOMDocument::CreateCDATASection(std::string_view) {
@@ -800,7 +869,7 @@ TDOMProcessingInstruction* TDOMDocument::CreateProcessingInstruction(std::string
 }
 
 TDOMAttr* TDOMDocument::CreateAttribute(std::string_view name) {
-    return NodeAccess::NewAttribute(this, names_.Intern(name));
+    return NodeAccess::NewAttribute(this, memory_->names.Intern(name));
 }
 
 TDOMEntityReference* TDOMDocument::CreateEntityReference(std::string_view) {
@@ -818,7 +887,7 @@ TDOMComment* TDOMDocument::CreateComment(std::string_view data) {
 }
 
 TDOMEntity* TDOMDocument::CreateEntity(std::string_view name) {
-    return NewNode<TDOMEntity>(names_.Intern(name));
+    return NewNode<TDOMEntity>(memory_->names.Intern(name));
 }
 
 TDOMElement* TDOMDocument::DocumentElement() const noexcept {
@@ -832,7 +901,7 @@ TDOMElement* TDOMDocument::DocumentElement() const noexcept {
 }
 
 TDOMCDATASection* TXMLDocument::CreateCDATASection(std::string_view data) {
-    TDOMCDATASection* node = NewNode<TDOMCDATASection>();
+    TDOMCDATASection* node = NodeAccess::New<TDOMCDATASection>(this);
     NodeAccess::SetValue(node, data);
     return node;
 }
@@ -840,13 +909,13 @@ TDOMCDATASection* TXMLDocument::CreateCDATASection(std::string_view data) {
 TDOMProcessingInstruction* TXMLDocument::CreateProcessingInstruction(std::string_view target,
                                                                      std::string_view data) {
     TDOMProcessingInstruction* node =
-        NewNode<TDOMProcessingInstruction>(NodeAccess::Intern(this, target));
+        NodeAccess::New<TDOMProcessingInstruction>(this, NodeAccess::Intern(this, target));
     NodeAccess::SetValue(node, data);
     return node;
 }
 
 TDOMEntityReference* TXMLDocument::CreateEntityReference(std::string_view name) {
-    return NewNode<TDOMEntityReference>(NodeAccess::Intern(this, name));
+    return NodeAccess::New<TDOMEntityReference>(this, NodeAccess::Intern(this, name));
 }
 
 // ---- reference counting and node lists
@@ -865,7 +934,7 @@ TDOMNodeList::TDOMNodeList(TDOMNode* node, std::string_view filter)
 std::uint32_t TDOMNodeList::Length() const {
     std::uint32_t count = 0;
     for (TDOMNode* child = node_->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        count += Matches(child) ? 1 : 0;
+        count += Matches(child) ? 1U : 0U;
     }
     return count;
 }

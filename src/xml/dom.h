@@ -1,16 +1,12 @@
 #pragma once
 
 #include "base/exception.h"
-#include "xml/arena.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 // The in-memory XML tree after the W3C DOM Level 1 core. Names and values are byte strings in
 // the process code page, compared exactly.
@@ -86,19 +82,19 @@ class TDOMDocument;
 class TDOMNamedNodeMap;
 class TDOMNodeList;
 
-namespace detail {
+namespace xml::detail {
 
+// The engine's own (xml/detail/): what the reader and writer use to reach nodes, the packed
+// form of attributes the reader leaves, and the memory of a document.
 struct NodeAccess;
+struct PackedAttribute;
+struct DocumentMemory;
 
-// Only a document makes nodes (TDOMDocument::NewNode), so that each lands in its arena.
+// Only a document makes nodes, so that each lands in its arena.
 class NodeKey {
     NodeKey() = default;
     friend class ::TDOMDocument;
 };
-
-// Every value's bytes are followed by at least this many more that may be read, so that the
-// writer can copy values in whole blocks.
-inline constexpr std::size_t kValueReadSlack = 32;
 
 // A byte string kept in the owning document's value arena, or, with no capacity, a view into
 // the reader's input that the document keeps (see TDOMDocument).
@@ -107,24 +103,6 @@ struct Value {
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
     std::string_view View() const noexcept { return {data, size}; }
-};
-
-// An attribute as the reader found it: its name and the value of its one text child (none when
-// the value is empty). Elements from the reader keep their attributes so until someone asks
-// for the attribute nodes, which are then made once, exactly as the reader would have made
-// them: most trees are only read through GetAttribute and written.
-struct PackedAttribute {
-    static constexpr std::uint32_t kOwned = 0x80000000u;
-    // A view into the kept input, or, with kOwned, bytes of the value arena of exactly `size`.
-    char* data = nullptr;
-    std::uint32_t size = 0;
-    // The name's id in the document's name table, and kOwned.
-    std::uint32_t name = 0;
-
-    std::uint32_t NameId() const noexcept { return name & ~kOwned; }
-    std::string_view View() const noexcept { return {data, size}; }
-    // The value as a text node holds it.
-    Value ToValue() const noexcept { return Value{data, size, (name & kOwned) ? size : 0}; }
 };
 
 // Bits of a node's flags.
@@ -144,7 +122,7 @@ inline const std::string& CommentName() {
     return name;
 }
 
-} // namespace detail
+} // namespace xml::detail
 
 // An ordered list of nodes; an element's attributes, a document type's entities.
 class TDOMNamedNodeMap {
@@ -170,7 +148,7 @@ public:
     TDOMNode* GetNamedItem(std::string_view name) const noexcept;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     TDOMDocument* owner_;
     TDOMNode** items_ = nullptr;
     std::uint32_t count_ = 0;
@@ -179,7 +157,7 @@ private:
 
 class TDOMNode {
 public:
-    TDOMNode(detail::NodeKey, TDOMDocument* owner, std::int32_t type,
+    TDOMNode(xml::detail::NodeKey, TDOMDocument* owner, std::int32_t type,
              const std::string* name) noexcept
         : name_(name), type_(type), owner_(owner) {}
     virtual ~TDOMNode();
@@ -218,12 +196,12 @@ public:
     TDOMNode* FindChildByName(std::string_view name) const;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     friend class TDOMNode_WithChildren;
     friend class TDOMDocument;
 
     const std::string* name_;
-    detail::Value value_;
+    xml::detail::Value value_;
     std::int32_t type_;
     std::uint16_t size_ = 0; // bytes in the document's arena; 0 for a document
     std::uint8_t flags_ = 0;
@@ -235,10 +213,10 @@ private:
 
 class TDOMNode_WithChildren : public TDOMNode {
 public:
-    TDOMNode_WithChildren(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
+    TDOMNode_WithChildren(xml::detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
                           const std::string* name) noexcept
         : TDOMNode(key, owner, type, name) {
-        flags_ |= detail::kHasChildList;
+        flags_ |= xml::detail::kHasChildList;
     }
 
     TDOMNode* FirstChild() const override;
@@ -250,7 +228,7 @@ public:
     bool HasChildNodes() const override;
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     TDOMNode* first_ = nullptr;
     TDOMNode* last_ = nullptr;
 };
@@ -269,36 +247,36 @@ public:
 
 class TDOMText : public TDOMCharacterData {
 public:
-    TDOMText(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMCharacterData(key, owner, TEXT_NODE, &detail::TextName()) {}
+    TDOMText(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, TEXT_NODE, &xml::detail::TextName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 
 protected:
-    TDOMText(detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
+    TDOMText(xml::detail::NodeKey key, TDOMDocument* owner, std::int32_t type,
              const std::string* name) noexcept
         : TDOMCharacterData(key, owner, type, name) {}
 };
 
 class TDOMCDATASection : public TDOMText {
 public:
-    TDOMCDATASection(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMText(key, owner, CDATA_SECTION_NODE, &detail::CDATAName()) {}
+    TDOMCDATASection(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMText(key, owner, CDATA_SECTION_NODE, &xml::detail::CDATAName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
 
 class TDOMComment : public TDOMCharacterData {
 public:
-    TDOMComment(detail::NodeKey key, TDOMDocument* owner) noexcept
-        : TDOMCharacterData(key, owner, COMMENT_NODE, &detail::CommentName()) {}
+    TDOMComment(xml::detail::NodeKey key, TDOMDocument* owner) noexcept
+        : TDOMCharacterData(key, owner, COMMENT_NODE, &xml::detail::CommentName()) {}
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
 };
 
 class TDOMProcessingInstruction : public TDOMNode {
 public:
-    TDOMProcessingInstruction(detail::NodeKey key, TDOMDocument* owner,
+    TDOMProcessingInstruction(xml::detail::NodeKey key, TDOMDocument* owner,
                               const std::string* target) noexcept
         : TDOMNode(key, owner, PROCESSING_INSTRUCTION_NODE, target) {}
     const std::string& Target() const noexcept { return NodeName(); }
@@ -308,7 +286,7 @@ public:
 
 class TDOMAttr : public TDOMNode_WithChildren {
 public:
-    TDOMAttr(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMAttr(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ATTRIBUTE_NODE, name) {}
 
     // The children's values in order, an entity reference child giving "&name;".
@@ -326,14 +304,14 @@ public:
     TDOMNamedNodeMap* OwnerMap() const noexcept { return map_; }
 
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     friend class TDOMNamedNodeMap;
     TDOMNamedNodeMap* map_ = nullptr;
 };
 
 class TDOMElement : public TDOMNode_WithChildren {
 public:
-    TDOMElement(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMElement(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ELEMENT_NODE, name), attributes_(owner) {}
     ~TDOMElement() override;
 
@@ -348,13 +326,31 @@ public:
     // Rewrites the attribute of that name in its place, or appends a new one.
     void SetAttribute(std::string_view name, std::string_view value);
 
+    // For readers and writers of many elements with the same few attributes (TDOMDocument's
+    // NameId): attributes by their names' ids, never made into attribute nodes on the way.
+    struct AttributeText {
+        std::uint32_t name; // TDOMDocument::kNoNameId for a name the document does not know
+        std::string_view value;
+        // Set instead of `value` when the value is in more than one piece (it holds entity
+        // references): its NodeValue() is the value.
+        const TDOMAttr* pieces;
+    };
+    // The attributes from position `first` on, as many as `capacity` takes; returns how many
+    // the element has. The views hold while the element's attributes are unchanged.
+    std::uint32_t AttributeTexts(std::uint32_t first, AttributeText* out,
+                                 std::uint32_t capacity) const;
+    // Gives an element without attributes these, in order, as the reader would: names[i]
+    // (ids from NameId, each once) with a copy of values[i].
+    void SetAttributeTexts(const std::uint32_t* names, const std::string_view* values,
+                           std::uint32_t count);
+
 private:
-    friend struct detail::NodeAccess;
+    friend struct xml::detail::NodeAccess;
     // The map, with the packed attributes made into nodes first.
     TDOMNamedNodeMap& Map() const;
 
     mutable TDOMNamedNodeMap attributes_;
-    mutable detail::PackedAttribute* packed_ = nullptr;
+    mutable xml::detail::PackedAttribute* packed_ = nullptr;
     mutable std::uint32_t packed_count_ = 0;
     // With packed attributes: their text in the kept input, when it is exactly the writer's.
     mutable std::uint32_t written_size_ = 0;
@@ -363,13 +359,14 @@ private:
 
 class TDOMEntityReference : public TDOMNode_WithChildren {
 public:
-    TDOMEntityReference(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMEntityReference(xml::detail::NodeKey key, TDOMDocument* owner,
+                        const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ENTITY_REFERENCE_NODE, name) {}
 };
 
 class TDOMEntity : public TDOMNode_WithChildren {
 public:
-    TDOMEntity(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
+    TDOMEntity(xml::detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept
         : TDOMNode_WithChildren(key, owner, ENTITY_NODE, name) {}
     ~TDOMEntity() override;
 
@@ -381,14 +378,15 @@ public:
     void SetNotationName(std::string_view name);
 
 private:
-    detail::Value public_id_;
-    detail::Value system_id_;
-    detail::Value notation_name_;
+    xml::detail::Value public_id_;
+    xml::detail::Value system_id_;
+    xml::detail::Value notation_name_;
 };
 
 class TDOMDocumentType : public TDOMNode {
 public:
-    TDOMDocumentType(detail::NodeKey key, TDOMDocument* owner, const std::string* name) noexcept;
+    TDOMDocumentType(xml::detail::NodeKey key, TDOMDocument* owner,
+                     const std::string* name) noexcept;
 
     using TDOMNode::CloneNode;
     TDOMNode* CloneNode(bool deep, TDOMDocument* owner) override;
@@ -430,11 +428,6 @@ public:
     // The DOM's implementation object; this system never sets one.
     void* Implementation() const noexcept { return nullptr; }
 
-    // Makes a node of class T (a node class or a subclass of one) in this document's arena:
-    // T(key, this, args...).
-    template <class T, class... Args>
-    T* NewNode(Args&&... args);
-
     // Destroys a child of the document element with its subtree, as deleting it would, and
     // gives the memory it took back at once: its nodes' and values' share of the document's
     // memory, and, in a document from the reader, the part of the kept input that held it,
@@ -442,28 +435,24 @@ public:
     // memory is not reused by the document from then on.
     void Discard(TDOMNode* child);
     // The size of the reader's input the document keeps (0 when it keeps none).
-    std::size_t KeptInputSize() const noexcept { return input_.Size(); }
+    std::size_t KeptInputSize() const noexcept;
+
+    // Every name of the document's nodes has a number, its id. The id of a name, which the
+    // document learns if it is new; the id of a name it knows, or kNoNameId, which no name has.
+    std::uint32_t NameId(std::string_view name);
+    std::uint32_t FindNameId(std::string_view name) const noexcept;
+    static constexpr std::uint32_t kNoNameId = 0xFFFFFFFFu;
 
 private:
-    friend struct detail::NodeAccess;
-    // Where the reader found a child of the document element in the kept input.
-    struct Span {
-        const TDOMNode* node;
-        const char* begin;
-        const char* end;
-    };
-    detail::Arena nodes_{8, false};
-    detail::Arena values_{16, true, detail::kValueReadSlack};
-    detail::NameTable names_;
-    // The reader's input, when values are views into it; wiped with the document.
-    detail::WipedBuffer input_;
-    std::vector<Span> spans_;
-    std::size_t next_span_ = 0; // where Discard looks first: parts go in their order
-    bool discarding_ = false;
+    friend struct xml::detail::NodeAccess;
+    // Makes a node of class T (a node class or a subclass of one) in this document's arena:
+    // T(key, this, args...).
+    template <class T, class... Args>
+    T* NewNode(Args&&... args);
+
+    // The arenas, the name table, the reader's input and what Discard needs to know of it.
+    xml::detail::DocumentMemory* memory_;
     TDOMDocumentType* doctype_ = nullptr;
-    std::size_t live_nodes_ = 0;
-    // Off while the reader parses: it counts lines in the input for its messages.
-    bool wipe_views_ = true;
 };
 
 class TXMLDocument : public TDOMDocument {
@@ -522,211 +511,3 @@ private:
     std::string filter_;
     bool use_filter_;
 };
-
-namespace detail {
-
-// What the reader and the writer use to reach nodes without the checks and virtual calls of
-// the public interface.
-struct NodeAccess {
-    static bool HasChildList(const TDOMNode* n) noexcept { return n->flags_ & kHasChildList; }
-    static TDOMNode* First(const TDOMNode* n) noexcept {
-        return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->first_ : nullptr;
-    }
-    static TDOMNode* Last(const TDOMNode* n) noexcept {
-        return HasChildList(n) ? static_cast<const TDOMNode_WithChildren*>(n)->last_ : nullptr;
-    }
-    static std::string_view ValueOf(const TDOMNode* n) noexcept { return n->value_.View(); }
-    static const std::string* NameOf(const TDOMNode* n) noexcept { return n->name_; }
-    // The attribute map with packed attributes made into nodes.
-    static const TDOMNamedNodeMap& AttributesOf(const TDOMElement* e) { return e->Map(); }
-    // Packed attributes, none once they are nodes.
-    static const PackedAttribute* Packed(const TDOMElement* e) noexcept { return e->packed_; }
-    // A packed attribute of that name and value, which passes into it.
-    static PackedAttribute Pack(TDOMDocument* doc, std::uint32_t name, Value value);
-    static const std::string& NameText(const TDOMDocument* doc, std::uint32_t id) noexcept {
-        return *doc->names_.Text(id);
-    }
-    static NameTable::Name InternName(TDOMDocument* doc, std::string_view name) {
-        return doc->names_.InternName(name);
-    }
-    static std::size_t LongestName(const TDOMDocument* doc) noexcept {
-        return doc->names_.Longest();
-    }
-    static bool FindName(const TDOMDocument* doc, std::string_view name, std::uint32_t& id) {
-        return doc->names_.Find(name, id);
-    }
-    static std::uint32_t PackedCount(const TDOMElement* e) noexcept { return e->packed_count_; }
-    static void SetPacked(TDOMElement* e, const PackedAttribute* attrs, std::uint32_t count);
-    // The text the writer would make of the packed attributes, as the input holds it: a space
-    // before each, its name, "=" and its value escaped in double quotes. It stays valid while
-    // the attributes are packed, as nothing can change them or their views then.
-    static void SetWrittenText(TDOMElement* e, std::string_view text) noexcept {
-        if (text.size() <= 0xFFFFFFFFu) {
-            e->written_ = text.data();
-            e->written_size_ = std::uint32_t(text.size());
-        }
-    }
-    static std::string_view WrittenText(const TDOMElement* e) noexcept {
-        return {e->written_, e->written_size_};
-    }
-    // Makes the packed attributes into attribute nodes with their text children.
-    static void Unpack(const TDOMElement* e);
-    // An attribute node holding the value as its one text child (none when empty).
-    static TDOMAttr* MakeAttribute(TDOMDocument* doc, const std::string* name, Value value);
-    static TDOMNode* const* Items(const TDOMNamedNodeMap& m) noexcept { return m.items_; }
-
-    static const std::string* Intern(TDOMDocument* doc, std::string_view name) {
-        return doc->names_.Intern(name);
-    }
-    static void Assign(TDOMDocument* owner, Value& v, std::string_view text);
-    static void Insert(TDOMDocument* owner, Value& v, std::size_t offset, std::string_view text);
-    static void Release(TDOMDocument* owner, Value& v) noexcept;
-    // Takes the value out of a node, which is left without one.
-    static Value TakeValue(TDOMNode* n) noexcept {
-        const Value v = n->value_;
-        n->value_ = Value();
-        return v;
-    }
-    static void PutValue(TDOMNode* n, Value v) noexcept { n->value_ = v; }
-    // The input that views point into, kept by the document from now on.
-    static void AdoptInput(TDOMDocument* doc, WipedBuffer input) noexcept {
-        doc->input_ = std::move(input);
-    }
-    static bool OwnsInput(const TDOMDocument* doc, const char* text) noexcept {
-        return doc->input_.Data() == text && text != nullptr;
-    }
-    static void WipeViews(TDOMDocument* doc, bool on) noexcept { doc->wipe_views_ = on; }
-    // The reader: a child of the document element lay in the kept input from begin to end.
-    static void NoteSpan(TDOMDocument* doc, const TDOMNode* node, const char* begin,
-                         const char* end) {
-        doc->spans_.push_back({node, begin, end});
-    }
-    static void SetValue(TDOMNode* n, std::string_view text) { Assign(n->owner_, n->value_, text); }
-    static void AppendValue(TDOMNode* n, std::string_view text) {
-        Insert(n->owner_, n->value_, n->value_.size, text);
-    }
-    static void InsertValue(TDOMNode* n, std::size_t offset, std::string_view text) {
-        Insert(n->owner_, n->value_, offset, text);
-    }
-    static void MarkSpecified(TDOMNode* n) noexcept { n->flags_ |= kSpecified; }
-    static bool IsSpecified(const TDOMNode* n) noexcept { return n->flags_ & kSpecified; }
-
-    static TDOMNode** AllocateItems(TDOMDocument* doc, std::uint32_t count);
-    static void FreeItems(TDOMDocument* doc, TDOMNode** items, std::uint32_t count) noexcept;
-    static void FreePacked(TDOMDocument* doc, PackedAttribute* attrs, std::uint32_t count) noexcept;
-    static void ClearMap(TDOMNamedNodeMap& m) noexcept { m.count_ = 0; }
-
-    // Makes nodes without looking the name up again.
-    static TDOMElement* NewElement(TDOMDocument* doc, const std::string* name);
-    static TDOMAttr* NewAttribute(TDOMDocument* doc, const std::string* name);
-    static TDOMText* NewText(TDOMDocument* doc, std::string_view text);
-    // A text whose value is a view of bytes the document keeps.
-    static TDOMText* NewViewText(TDOMDocument* doc, std::string_view text);
-    static Value ViewOf(std::string_view text) noexcept {
-        Value v;
-        if (!text.empty()) {
-            v.data = const_cast<char*>(text.data());
-            v.size = std::uint32_t(text.size());
-        }
-        return v;
-    }
-    // Room for a value of up to `capacity` bytes, which the caller fills and sizes.
-    static Value NewValueRoom(TDOMDocument* doc, std::uint32_t capacity) {
-        Value v;
-        if (capacity != 0) {
-            v.data = static_cast<char*>(doc->values_.Allocate(capacity, 1));
-            v.capacity = capacity;
-        }
-        return v;
-    }
-    static Value CopyOf(TDOMDocument* doc, std::string_view text) {
-        Value v;
-        InitValue(doc, v, text);
-        return v;
-    }
-    // Gives an empty value its first text, at exactly its size.
-    static void InitValue(TDOMDocument* owner, Value& v, std::string_view text);
-    [[noreturn]] static void TooLong();
-
-    // Links a parentless node as the last child.
-    static void LinkLast(TDOMNode* parent, TDOMNode* child) noexcept {
-        auto* p = static_cast<TDOMNode_WithChildren*>(parent);
-        child->parent_ = parent;
-        child->previous_ = p->last_;
-        child->next_ = nullptr;
-        if (p->last_ != nullptr) {
-            p->last_->next_ = child;
-        } else {
-            p->first_ = child;
-        }
-        p->last_ = child;
-    }
-    static void LinkBefore(TDOMNode* parent, TDOMNode* child, TDOMNode* reference) noexcept;
-    static void Unlink(TDOMNode* child) noexcept;
-    // Fills an empty map with attributes at once, recording the map in each.
-    static void AssignAttributes(TDOMElement* e, TDOMNode* const* attrs, std::uint32_t count);
-
-    // Destroys a node and its subtree (children; an element's attributes with theirs) without
-    // recursion, after unlinking it from its parent.
-    static void Destroy(TDOMNode* node) noexcept;
-    // Nodes made by the document and not yet destroyed.
-    static std::size_t LiveNodes(const TDOMDocument* doc) noexcept { return doc->live_nodes_; }
-};
-
-} // namespace detail
-
-template <class T, class... Args>
-T* TDOMDocument::NewNode(Args&&... args) {
-    static_assert(sizeof(T) < 65536 && alignof(T) <= 16);
-    void* place = nodes_.Allocate(sizeof(T), alignof(T));
-    T* node;
-    try {
-        node = ::new (place) T(detail::NodeKey(), this, std::forward<Args>(args)...);
-    } catch (...) {
-        nodes_.Free(place, sizeof(T));
-        throw;
-    }
-    node->size_ = std::uint16_t(sizeof(T));
-    ++live_nodes_;
-    return node;
-}
-
-namespace detail {
-
-inline TDOMElement* NodeAccess::NewElement(TDOMDocument* doc, const std::string* name) {
-    return doc->NewNode<TDOMElement>(name);
-}
-
-inline TDOMAttr* NodeAccess::NewAttribute(TDOMDocument* doc, const std::string* name) {
-    return doc->NewNode<TDOMAttr>(name);
-}
-
-inline void NodeAccess::InitValue(TDOMDocument* owner, Value& v, std::string_view text) {
-    if (text.empty()) {
-        return;
-    }
-    if (text.size() > 0xFFFFFFFFu) {
-        TooLong();
-    }
-    auto* data = static_cast<char*>(owner->values_.Allocate(text.size(), 1));
-    std::memcpy(data, text.data(), text.size());
-    v.data = data;
-    v.size = v.capacity = std::uint32_t(text.size());
-}
-
-inline TDOMText* NodeAccess::NewText(TDOMDocument* doc, std::string_view text) {
-    TDOMText* node = doc->NewNode<TDOMText>();
-    InitValue(doc, node->value_, text);
-    return node;
-}
-
-inline TDOMText* NodeAccess::NewViewText(TDOMDocument* doc, std::string_view text) {
-    if (text.size() > 0xFFFFFFFFu) {
-        TooLong();
-    }
-    TDOMText* node = doc->NewNode<TDOMText>();
-    node->value_ = ViewOf(text);
-    return node;
-}
-
-} // namespace detail

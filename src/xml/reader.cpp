@@ -1,5 +1,7 @@
 #include "xml/reader.h"
 
+#include "xml/detail/access.h"
+
 #include "base/text.h"
 #include "base/wipe.h"
 
@@ -15,7 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 namespace {
 
@@ -31,12 +33,17 @@ enum : std::uint8_t {
     kDigit = 128,
 };
 
+// Adds `flags` to the class of each byte of `bytes`.
+constexpr void Mark(std::array<std::uint8_t, 256>& c, std::string_view bytes, unsigned flags) {
+    for (const char b : bytes) {
+        c[static_cast<unsigned char>(b)] |= static_cast<std::uint8_t>(flags);
+    }
+}
+
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
     std::array<std::uint8_t, 256> c{};
-    for (const unsigned char b : {0x09, 0x0A, 0x0D, 0x1A, 0x20}) {
-        c[b] |= kBlank;
-    }
-    for (int b = 0; b < 256; ++b) {
+    Mark(c, "\x09\x0A\x0D\x1A\x20", kBlank);
+    for (std::size_t b = 0; b < c.size(); ++b) {
         const bool upper = b >= 'A' && b <= 'Z';
         const bool lower = b >= 'a' && b <= 'z';
         const bool digit = b >= '0' && b <= '9';
@@ -50,18 +57,10 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
             c[b] |= kHexDigit;
         }
     }
-    for (const unsigned char b : {'_', ':'}) {
-        c[b] |= kNameStart | kNameChar;
-    }
-    for (const unsigned char b : {'-', '.'}) {
-        c[b] |= kNameChar;
-    }
-    for (const unsigned char b : {'_', '-', '.'}) {
-        c[b] |= kEncodingChar;
-    }
-    for (const unsigned char b : std::string_view("\x20\x0D\x0A-'()+,./:=?;!*#@$_%")) {
-        c[b] |= kPubid;
-    }
+    Mark(c, "_:", kNameStart | kNameChar);
+    Mark(c, "-.", kNameChar);
+    Mark(c, "_-.", kEncodingChar);
+    Mark(c, "\x20\x0D\x0A-'()+,./:=?;!*#@$_%", kPubid);
     return c;
 }
 
@@ -70,7 +69,7 @@ constexpr std::array<std::uint8_t, 256> kClass = MakeClasses();
 // Character data runs: 0 an ordinary byte, 1 a blank, 2 the end of the run.
 constexpr std::array<std::uint8_t, 256> MakeTextClasses() {
     std::array<std::uint8_t, 256> c{};
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < c.size(); ++b) {
         c[b] = (kClass[b] & kBlank) ? 1 : 0;
     }
     c['<'] = c['&'] = c[0] = 2;
@@ -121,7 +120,7 @@ constexpr std::size_t kMaxDepth = 1000;
 
 // Bytes that may be read behind the NUL of an input the reader owns: values are views into
 // it, and scans go in blocks.
-constexpr std::size_t kInputSlack = detail::kValueReadSlack;
+constexpr std::size_t kInputSlack = xml::detail::kValueReadSlack;
 
 // The first `literal` (two or three bytes) from `p` on, or the NUL at the end. A loop of its
 // own: the string functions look at the whole rest of the input first where a sanitizer
@@ -322,7 +321,7 @@ private:
     // that came the last time is tried first.
     struct NameHint {
         const std::string* after = nullptr;
-        detail::NameTable::Name next{};
+        xml::detail::NameTable::Name next{};
     };
     using NameHints = std::array<NameHint, 64>;
 
@@ -331,7 +330,7 @@ private:
     bool TryName(const std::string& name) noexcept {
         const std::size_t n = name.size();
         // Sixteen bytes lie behind the end of the input, so the comparison stays in it.
-        if (!views_ || n > 16 || !detail::SameShortBytes(p_, name.data(), n) ||
+        if (!views_ || n > 16 || !xml::detail::SameShortBytes(p_, name.data(), n) ||
             (ClassOf(p_[n]) & kNameChar)) {
             return false;
         }
@@ -340,12 +339,12 @@ private:
     }
 
     // NeedName, interned, trying the hint first.
-    detail::NameTable::Name HintedName(NameHints& hints, const std::string* after) {
+    xml::detail::NameTable::Name HintedName(NameHints& hints, const std::string* after) {
         NameHint& hint = hints[(reinterpret_cast<std::uintptr_t>(after) >> 4) % hints.size()];
         if (hint.after == after && TryName(*hint.next.text)) {
             return hint.next;
         }
-        const detail::NameTable::Name name = NodeAccess::InternName(doc_, NeedName());
+        const xml::detail::NameTable::Name name = NodeAccess::InternName(doc_, NeedName());
         hint.after = after;
         hint.next = name;
         return name;
@@ -370,7 +369,7 @@ private:
     TDOMText* NewText(std::string_view text) {
         return views_ ? NodeAccess::NewViewText(doc_, text) : NodeAccess::NewText(doc_, text);
     }
-    detail::Value NewValue(std::string_view text) {
+    xml::detail::Value NewValue(std::string_view text) {
         if (text.size() > 0xFFFFFFFFu) {
             NodeAccess::TooLong();
         }
@@ -378,7 +377,7 @@ private:
     }
     template <class T>
     T* NewCharacterData(std::string_view text) {
-        T* node = doc_->NewNode<T>();
+        T* node = NodeAccess::New<T>(doc_);
         NodeAccess::PutValue(node, NewValue(text));
         return node;
     }
@@ -658,11 +657,11 @@ private:
         bool written = true;
         while (!TagEnd(open)) {
             written = written && p_ == written_end + 1 && *written_end == ' ';
-            const detail::NameTable::Name name = HintedName(attribute_hints_, before);
+            const xml::detail::NameTable::Name name = HintedName(attribute_hints_, before);
             before = name.text;
             written = written && p_[0] == '=' && p_[1] == '"';
             NeedEquals();
-            detail::PackedAttribute attr;
+            xml::detail::PackedAttribute attr;
             attr.name = name.id;
             bool escapes = false;
             TDOMAttr* node = PackedValue(name.text, attr, escapes);
@@ -683,7 +682,7 @@ private:
                 NodeAccess::Destroy(pending_nodes_[i]);
                 pending_nodes_[i] = nullptr;
             } else {
-                detail::Value earlier = pending_[i].ToValue();
+                xml::detail::Value earlier = pending_[i].ToValue();
                 NodeAccess::Release(doc_, earlier);
             }
             pending_[i] = attr;
@@ -721,7 +720,8 @@ private:
 
     // The value of a packed attribute into `attr`; the attribute as a node when it is no
     // single text. `escapes` tells whether the value's text is exactly the writer's form of it.
-    TDOMAttr* PackedValue(const std::string* name, detail::PackedAttribute& attr, bool& escapes) {
+    TDOMAttr* PackedValue(const std::string* name, xml::detail::PackedAttribute& attr,
+                          bool& escapes) {
         const char quote = *p_;
         if (!IsQuote(quote)) {
             Fail(XMLErrorKind::ExpectedQuote, "Expected quotation marks");
@@ -747,7 +747,7 @@ private:
                 escapes = plain && std::memchr(s, '<', std::size_t(e - s)) == nullptr;
                 return nullptr;
             }
-            detail::Value value;
+            xml::detail::Value value;
             if (*e == '&' && UnescapedValue(s, e, quote, value, escapes)) {
                 escapes = escapes && plain;
                 attr = NodeAccess::Pack(doc_, attr.name, value);
@@ -774,7 +774,7 @@ private:
     // entities, texts that stay apart, errors), which the general rule then reads.
     // `escapes` tells whether every reference is one the writer makes ("&amp;", "&quot;" or
     // "&lt;") and no "<" stands raw.
-    bool UnescapedValue(const char* s, const char* amp, char quote, detail::Value& value,
+    bool UnescapedValue(const char* s, const char* amp, char quote, xml::detail::Value& value,
                         bool& escapes) {
         // The closing quote, in blocks; a line break on the way is not the writer's form.
         const char* end = amp;
@@ -793,7 +793,7 @@ private:
         if (std::memchr(s, '<', std::size_t(end - s)) != nullptr) {
             escapes = false;
         }
-        detail::Value v = NodeAccess::NewValueRoom(doc_, std::uint32_t(end - s));
+        xml::detail::Value v = NodeAccess::NewValueRoom(doc_, std::uint32_t(end - s));
         char* out = v.data;
         bool text = false;
         bool join = false;
@@ -895,7 +895,7 @@ private:
         NextTag();
         attributes_.clear();
         while (!TagEnd(open)) {
-            const detail::NameTable::Name attr_name = NodeAccess::InternName(doc_, NeedName());
+            const xml::detail::NameTable::Name attr_name = NodeAccess::InternName(doc_, NeedName());
             TDOMAttr* attr = NodeAccess::NewAttribute(doc_, attr_name.text);
             const std::size_t earlier = EarlierAttribute(attr_name.id, attributes_.size());
             if (earlier < attributes_.size()) {
@@ -986,7 +986,7 @@ private:
             } else if (resolve_inline_ && PredefinedCharacter(name, c)) {
                 JoinCharacter(owner, c);
             } else {
-                AddNode(owner, doc_->NewNode<TDOMEntityReference>(Intern(name)));
+                AddNode(owner, NodeAccess::New<TDOMEntityReference>(doc_, Intern(name)));
             }
         }
         NeedLiteral(";");
@@ -996,7 +996,7 @@ private:
 
     void DocumentTypeDeclaration() {
         SkipBlanks();
-        auto* doctype = doc_->NewNode<TXMLReaderDocumentType>(Intern(NeedName()));
+        auto* doctype = NodeAccess::New<TXMLReaderDocumentType>(doc_, Intern(NeedName()));
         doc_->SetDocType(doctype);
         AddNode(doc_, doctype);
         SkipBlanks();
@@ -1306,7 +1306,7 @@ private:
     const char* part_begin_ = nullptr;
     std::vector<TDOMNode*> attributes_;
     // A start tag's attributes; as nodes, those that are no single text (none, mostly).
-    std::vector<detail::PackedAttribute> pending_;
+    std::vector<xml::detail::PackedAttribute> pending_;
     std::vector<TDOMAttr*> pending_nodes_;
     NameHints element_hints_{};
     NameHints attribute_hints_{};
@@ -1323,11 +1323,13 @@ private:
 TXMLReader::TXMLReader(const char* text, std::string fileName)
     : buffer_(text), file_name_(std::move(fileName)) {}
 
+TXMLReader::~TXMLReader() = default;
+
 std::unique_ptr<TXMLReaderDocument> TXMLReader::ProcessXML() {
     auto doc = std::make_unique<TXMLReaderDocument>();
-    const bool owned = input_.Data() == buffer_ && buffer_ != nullptr;
+    const bool owned = input_ != nullptr && input_->Data() == buffer_ && buffer_ != nullptr;
     if (owned) {
-        NodeAccess::AdoptInput(doc.get(), std::move(input_));
+        NodeAccess::AdoptInput(doc.get(), std::move(*input_));
     }
     NodeAccess::WipeViews(doc.get(), false);
     Parser(*this, buffer_, doc.get(), owned).Document();
@@ -1376,10 +1378,10 @@ std::unique_ptr<TXMLDocument> ReadXMLStream(TStream& stream) {
         return nullptr;
     }
     // Wiped when released: it may be the deciphered text of a data file.
-    detail::WipedBuffer input(std::size_t(size) + 1 + kInputSlack);
+    xml::detail::WipedBuffer input(std::size_t(size) + 1 + kInputSlack);
     stream.ReadBuffer(input.Data(), size);
     std::memset(input.Data() + size, 0, 1 + kInputSlack);
     TXMLReader reader(input.Data(), "<Stream>");
-    reader.input_ = std::move(input);
+    reader.input_ = std::make_unique<xml::detail::WipedBuffer>(std::move(input));
     return reader.ProcessXML();
 }

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace xml::detail {
+class WipedBuffer;
+} // namespace xml::detail
+
 // What a syntax error found, so that a caller need not read it from the message.
 enum class XMLErrorKind : std::uint8_t {
     ExpectedElement,   // no document element
@@ -59,7 +63,7 @@ class TXMLReader {
 public:
     // `text` ends at its first NUL byte and must outlive the reader.
     TXMLReader(const char* text, std::string fileName);
-    virtual ~TXMLReader() = default;
+    virtual ~TXMLReader();
     TXMLReader(const TXMLReader&) = delete;
     TXMLReader& operator=(const TXMLReader&) = delete;
 
@@ -78,7 +82,7 @@ private:
     const char* buffer_;
     std::string file_name_;
     // The copy ReadXMLStream made of its stream, which passes to the document.
-    detail::WipedBuffer input_;
+    std::unique_ptr<xml::detail::WipedBuffer> input_;
 };
 
 // Reads the stream from its position to its end as XML; none for an empty stream.

@@ -1,5 +1,7 @@
 #include "xml/writer.h"
 
+#include "xml/detail/access.h"
+
 #include "base/wipe.h"
 
 #if defined(__SSE2__)
@@ -13,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 namespace {
 
@@ -109,11 +111,11 @@ std::string_view AttributeEscape(char c) noexcept {
 
 // A value of the tree with the attribute table applied; room for six bytes per input byte plus
 // 32 must be free at `out`. The value's bytes may be read in blocks past its end (see
-// detail::kValueReadSlack), so this goes 32 bytes per step without a branch on each byte:
+// xml::detail::kValueReadSlack), so this goes 32 bytes per step without a branch on each byte:
 // values are short (most take one step) and their lengths vary from one to the next.
 #if defined(__SSE2__)
 char* EscapeTreeValue(char* out, std::string_view value) noexcept {
-    static_assert(detail::kValueReadSlack >= 32);
+    static_assert(xml::detail::kValueReadSlack >= 32);
     const char* s = value.data();
     std::size_t n = value.size();
     const __m128i quote = _mm_set1_epi8('"');
@@ -279,7 +281,7 @@ private:
     // The start tag; true when the element has children, which follow.
     bool Open(TDOMElement* e) {
         const std::string& name = e->NodeName();
-        const detail::PackedAttribute* packed = NodeAccess::Packed(e);
+        const xml::detail::PackedAttribute* packed = NodeAccess::Packed(e);
         const std::uint32_t count = NodeAccess::PackedCount(e);
         // Most start tags go into the buffer in one piece, with one check for room.
         const TDOMDocument* doc = e->OwnerDocument();

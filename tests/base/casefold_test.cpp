@@ -30,6 +30,8 @@ TEST(CaseFold, FoldsLettersOfEveryScriptAndExpandsWhereUnicodeDoes) {
 
 TEST(CaseFold, BytesThatAreNotUtf8StandForThemselves) {
     const std::string cases[] = {
+        // Two literals, so that the escape ends before the letter.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "A\xFF"
         "B",                    // never a UTF-8 byte
         "\xC3",                 // cut sequence at the end
@@ -39,6 +41,7 @@ TEST(CaseFold, BytesThatAreNotUtf8StandForThemselves) {
         std::string("N\0O", 3), // a zero byte is text too
     };
     const std::string expected[] = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "a\xFF"
         "b",
         "\xC3",

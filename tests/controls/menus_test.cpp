@@ -2,6 +2,7 @@
 #include "pm/pm.h"
 #include "pm/testfixture.h"
 #include "pm/testing.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
         WinRegisterClass(hab, "MenuBarTest.Client", ClientProc, 0, 0);
         ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "MenuBarTest.Client", "t", 0,
-                                   NULLHANDLE, 100, &client);
+                                   NULLHANDLE, IDR_MAIN, &client);
         ASSERT_NE(frame, NULLHANDLE);
         WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 400, SWP_SIZE | SWP_MOVE | SWP_SHOW);
         bar = MenuBar(frame);
@@ -118,46 +119,53 @@ TEST_F(MenuBarTest, HoldsEveryItemInItsPlace) {
 }
 
 TEST_F(MenuBarTest, PageListsAreRebuiltThroughTheHelpers) {
-    EXPECT_TRUE(DeleteMenuItem(4000, 295, bar));
-    EXPECT_TRUE(DeleteMenuItem(3000, 293, bar));
-    EXPECT_TRUE(DeleteMenuItem(3000, 293, bar)); // already gone: nothing happens
-    EXPECT_TRUE(InsertMenuItem("Blank", 4000, 295, bar));
-    EXPECT_TRUE(InsertMenuItem("Mail", 4001, 295, bar));
-    EXPECT_TRUE(InsertMenuItem("Blank", 3000, 293, bar));
-    EXPECT_TRUE(SetMenuItemText(bar, 4001, "Web"));
+    EXPECT_TRUE(DeleteMenuItem(IDM_MOVE_TO_FIRST, IDM_MOVE_TO, bar));
+    EXPECT_TRUE(DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, bar));
+    EXPECT_TRUE(
+        DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, bar)); // already gone: nothing happens
+    EXPECT_TRUE(InsertMenuItem("Blank", IDM_MOVE_TO_FIRST, IDM_MOVE_TO, bar));
+    EXPECT_TRUE(InsertMenuItem("Mail", IDM_MOVE_TO_FIRST + 1, IDM_MOVE_TO, bar));
+    EXPECT_TRUE(InsertMenuItem("Blank", IDM_COPY_TO_FIRST, IDM_COPY_TO, bar));
+    EXPECT_TRUE(SetMenuItemText(bar, IDM_MOVE_TO_FIRST + 1, "Web"));
     EXPECT_FALSE(InsertMenuItem("x", 5000, 999, bar)); // no such submenu
     EXPECT_FALSE(SetMenuItemText(bar, 4999, "x"));
 
-    const std::vector<std::string> moveTo = Items(FindSubmenu(bar, 295));
+    const std::vector<std::string> moveTo = Items(FindSubmenu(bar, IDM_MOVE_TO));
     EXPECT_EQ(moveTo, (std::vector<std::string>{"4000 Blank", "4001 Web"}));
-    EXPECT_EQ(Items(FindSubmenu(bar, 293)), (std::vector<std::string>{"3000 Blank"}));
-    EXPECT_EQ(FindSubmenu(bar, 291), NULLHANDLE); // an item without a submenu
-    EXPECT_EQ(FindSubmenu(NULLHANDLE, 295), NULLHANDLE);
+    EXPECT_EQ(Items(FindSubmenu(bar, IDM_COPY_TO)), (std::vector<std::string>{"3000 Blank"}));
+    EXPECT_EQ(FindSubmenu(bar, IDM_RECORD_NEW), NULLHANDLE); // an item without a submenu
+    EXPECT_EQ(FindSubmenu(NULLHANDLE, IDM_MOVE_TO), NULLHANDLE);
 
     // The new items are live: choosing one reaches the client.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(frame, 4001));
-    EXPECT_EQ(g_commands, std::vector<USHORT>{4001});
+    ASSERT_TRUE(pmtest::ChooseMenuItem(frame, IDM_MOVE_TO_FIRST + 1));
+    EXPECT_EQ(g_commands, std::vector<USHORT>{IDM_MOVE_TO_FIRST + 1});
 }
 
 TEST_F(MenuBarTest, CheckMarksFollowTheOption) {
-    EXPECT_TRUE(SetMenuCheck(frame, 220, 223, 224, true));
-    EXPECT_TRUE(SetMenuCheck(frame, 220, 223, 225, false));
-    EXPECT_EQ(Items(FindSubmenu(bar, 223)), (std::vector<std::string>{"224 ~Yes [x]", "225 ~No"}));
-    EXPECT_TRUE(SetMenuCheck(frame, 220, 223, 224, false));
-    EXPECT_TRUE(SetMenuCheck(frame, 220, 223, 225, true));
-    EXPECT_EQ(Items(FindSubmenu(bar, 223)), (std::vector<std::string>{"224 ~Yes", "225 ~No [x]"}));
-    EXPECT_FALSE(SetMenuCheck(frame, 280, 223, 224, true)); // 223 is not under 280
-    EXPECT_FALSE(SetMenuCheck(frame, 220, 223, 299, true)); // no such item
+    EXPECT_TRUE(
+        SetMenuCheck(frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES, true));
+    EXPECT_TRUE(
+        SetMenuCheck(frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_NO, false));
+    EXPECT_EQ(Items(FindSubmenu(bar, IDM_USE_DESCRIPTION)),
+              (std::vector<std::string>{"224 ~Yes [x]", "225 ~No"}));
+    EXPECT_TRUE(
+        SetMenuCheck(frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES, false));
+    EXPECT_TRUE(SetMenuCheck(frame, IDM_OPTION, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_NO, true));
+    EXPECT_EQ(Items(FindSubmenu(bar, IDM_USE_DESCRIPTION)),
+              (std::vector<std::string>{"224 ~Yes", "225 ~No [x]"}));
+    EXPECT_FALSE(SetMenuCheck(frame, IDM_PAGE, IDM_USE_DESCRIPTION, IDM_USE_DESCRIPTION_YES,
+                              true));                                              // not under Page
+    EXPECT_FALSE(SetMenuCheck(frame, IDM_OPTION, IDM_USE_DESCRIPTION, 299, true)); // no such item
 }
 
 TEST_F(MenuBarTest, PopupMenusTakeTheSameOperations) {
-    const HWND popup = WinLoadMenu(frame, NULLHANDLE, 100);
+    const HWND popup = WinLoadMenu(frame, NULLHANDLE, IDR_MAIN);
     ASSERT_NE(popup, NULLHANDLE);
-    EXPECT_TRUE(DeleteMenuItem(3000, 293, popup));
-    EXPECT_TRUE(InsertMenuItem("Bank", 3000, 293, popup));
-    EXPECT_EQ(Items(FindSubmenu(popup, 293)), (std::vector<std::string>{"3000 Bank"}));
+    EXPECT_TRUE(DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, popup));
+    EXPECT_TRUE(InsertMenuItem("Bank", IDM_COPY_TO_FIRST, IDM_COPY_TO, popup));
+    EXPECT_EQ(Items(FindSubmenu(popup, IDM_COPY_TO)), (std::vector<std::string>{"3000 Bank"}));
     // The frame's own bar is a menu of its own and stays as it was.
-    EXPECT_EQ(Items(FindSubmenu(bar, 293)), (std::vector<std::string>{"3000 blank"}));
+    EXPECT_EQ(Items(FindSubmenu(bar, IDM_COPY_TO)), (std::vector<std::string>{"3000 blank"}));
     WinDestroyWindow(popup);
 }
 

@@ -125,8 +125,9 @@ TEST(Blowfish, AgreesWithOpenSslOnRandomKeysAndBlocks) {
     std::mt19937 random(2024);
     for (int trial = 0; trial < 200; ++trial) {
         const std::size_t keyBytes = 4 + random() % 53; // 32 to 448 bits
-        const Bytes key = RandomBytes(keyBytes, random());
-        const Bytes plain = RandomBytes(8 * (1 + random() % 4), random());
+        const Bytes key = RandomBytes(keyBytes, static_cast<std::uint32_t>(random()));
+        const Bytes plain =
+            RandomBytes(8 * (1 + random() % 4), static_cast<std::uint32_t>(random()));
         TDCP_blowfish cipher;
         cipher.Initialize(key.data(), int(keyBytes * 8));
         Bytes ours(plain.size());
@@ -140,10 +141,10 @@ TEST(Blowfish, AgreesWithOpenSslOnRandomKeysAndBlocks) {
 TEST(Blowfish, CbcAgreesWithOpenSslOnWholeBlocks) {
     std::mt19937 random(77);
     // Sizes around the four-block decryption step and across several calls.
-    for (std::size_t blocks : {1, 3, 4, 5, 8, 11, 100, 1031}) {
-        const Bytes key = RandomBytes(4 + random() % 53, random());
-        const Bytes iv = RandomBytes(8, random());
-        const Bytes plain = RandomBytes(blocks * 8, random());
+    for (const std::size_t blocks : {1U, 3U, 4U, 5U, 8U, 11U, 100U, 1031U}) {
+        const Bytes key = RandomBytes(4 + random() % 53, static_cast<std::uint32_t>(random()));
+        const Bytes iv = RandomBytes(8, static_cast<std::uint32_t>(random()));
+        const Bytes plain = RandomBytes(blocks * 8, static_cast<std::uint32_t>(random()));
         TDCP_blowfish cipher;
         cipher.Initialize(key.data(), int(key.size() * 8), iv.data());
         Bytes ours(plain.size());

@@ -23,11 +23,12 @@ const Bytes kIv = FromHex("f0e1d2c3b4a59687");
 // Blowfish with the base class's CBC instead of its own fast path, so that both are checked.
 class GenericCbcBlowfish : public TDCP_blowfish {
 public:
+    // The grandparent's on purpose: it is the path under test.
     void CbcEncrypt(const void* in, void* out, std::size_t size) override {
-        TDCP_blockcipher64::CbcEncrypt(in, out, size);
+        TDCP_blockcipher64::CbcEncrypt(in, out, size); // NOLINT(bugprone-parent-virtual-call)
     }
     void CbcDecrypt(const void* in, void* out, std::size_t size) override {
-        TDCP_blockcipher64::CbcDecrypt(in, out, size);
+        TDCP_blockcipher64::CbcDecrypt(in, out, size); // NOLINT(bugprone-parent-virtual-call)
     }
 };
 

@@ -61,7 +61,7 @@ std::string Open(const std::string& file, const std::string& passPhrase) {
 }
 
 TEST(Envelope, LayoutKeyAndTailAsOpenSslComputesThem) {
-    for (std::size_t size : {0, 1, 7, 8, 21, 100, 8192, 10001}) {
+    for (const std::size_t size : {0U, 1U, 7U, 8U, 21U, 100U, 8192U, 10001U}) {
         const Bytes data = RandomBytes(size, std::uint32_t(size));
         const std::string text(data.begin(), data.end());
         const std::string passPhrase = "correct horse";
@@ -73,12 +73,13 @@ TEST(Envelope, LayoutKeyAndTailAsOpenSslComputesThem) {
         const Bytes iv(file.begin() + 8, file.begin() + 16);
         const Bytes cipherText(file.begin() + 16, file.end());
         const std::size_t full = size / 8 * 8;
-        const Bytes head =
-            peer::BlowfishCbc(false, key, iv, Bytes(cipherText.begin(), cipherText.begin() + full));
-        ASSERT_EQ(Bytes(data.begin(), data.begin() + full), head) << size;
+        const auto fullAt = static_cast<std::ptrdiff_t>(full);
+        const Bytes head = peer::BlowfishCbc(
+            false, key, iv, Bytes(cipherText.begin(), cipherText.begin() + fullAt));
+        ASSERT_EQ(Bytes(data.begin(), data.begin() + fullAt), head) << size;
         // The tail: the last chaining value enciphered once more, as a key stream.
         const Bytes last =
-            full == 0 ? iv : Bytes(cipherText.begin() + full - 8, cipherText.begin() + full);
+            full == 0 ? iv : Bytes(cipherText.begin() + fullAt - 8, cipherText.begin() + fullAt);
         const Bytes stream = peer::BlowfishEcbEncrypt(key, last);
         for (std::size_t i = full; i < size; ++i) {
             ASSERT_EQ(std::uint8_t(cipherText[i] ^ stream[i - full]), data[i]) << size;
@@ -110,7 +111,7 @@ TEST(Envelope, PassPhrasesAreExactBytes) {
 }
 
 TEST(Envelope, FilesShorterThanTheHeaderAreAReadErrorAndAreReleased) {
-    for (std::size_t size : {0, 8, 15}) {
+    for (const std::size_t size : {0U, 8U, 15U}) {
         std::string ignored;
         bool released = false;
         auto file = std::make_unique<SinkStream>(nullptr, &released);
@@ -252,7 +253,7 @@ TEST(EncryptedDocument, TheEncodingNameIsNotRestored) {
 }
 
 TEST(EncryptedDocument, ShortFilesAreReadErrors) {
-    for (std::size_t size : {0, 15, 16, 20}) {
+    for (const std::size_t size : {0U, 15U, 16U, 20U}) {
         try {
             LoadDocument(std::string(size, '\x5a'), "pass");
             ADD_FAILURE() << "no exception for " << size << " bytes";

@@ -159,7 +159,7 @@ TEST(StrongEnvelope, EveryByteChangedAnywhereIsRefused) {
         // Changed settings may still be accepted, and then cost a derivation: they stay cheap.
         EXPECT_THROW(Open(changed, "pass", key), EEnvelopeError) << "byte " << i;
     }
-    for (std::size_t size : {0, 6, 59, 60, 75}) {
+    for (const std::size_t size : {0U, 6U, 59U, 60U, 75U}) {
         EXPECT_THROW(Open(file.substr(0, size), "pass", key), EWrongPassPhrase) << size;
     }
     EXPECT_THROW(Open(file + "x", "pass", key), EWrongPassPhrase);

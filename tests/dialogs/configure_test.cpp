@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "layout/cell.h"
 #include "pages_window.h"
+#include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "scratch.h"
 
@@ -75,7 +76,8 @@ protected:
         std::vector<std::string> titles;
         auto first = static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
             Shown().ContainerWindow(), CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST))));
-        for (std::int32_t position = 3; position <= 9; ++position) {
+        for (std::int32_t position = schema::kFirstStoredColumn; position <= kFieldCount;
+             ++position) {
             const FIELDINFO* column = ColumnAt(first, position);
             if (column == nullptr) {
                 titles.push_back("?");
@@ -241,12 +243,8 @@ TEST_F(ConfigureTest, OkRenamesThePageItsTabStatusLineColumnsAndMenuEntries) {
     EXPECT_EQ(Columns(), (std::vector<std::string>{"(Password)", "User", "URL", "Serial Number",
                                                    "Memo", "Last Update", "Expiry Date"}));
     const std::size_t index = static_cast<std::size_t>(pages->IndexOf(&Shown()));
-    EXPECT_EQ(MenuText(CvPageManegerClass::kCopyToMenu,
-                       static_cast<USHORT>(CvPageManegerClass::kCopyToFirst + index)),
-              "Money");
-    EXPECT_EQ(MenuText(CvPageManegerClass::kMoveToMenu,
-                       static_cast<USHORT>(CvPageManegerClass::kMoveToFirst + index)),
-              "Money");
+    EXPECT_EQ(MenuText(IDM_COPY_TO, static_cast<USHORT>(IDM_COPY_TO_FIRST + index)), "Money");
+    EXPECT_EQ(MenuText(IDM_MOVE_TO, static_cast<USHORT>(IDM_MOVE_TO_FIRST + index)), "Money");
 
     // Reopened, it shows what was stored, the program's icon in the box.
     pmtest::AnswerDialog([&](HWND dlg) {
@@ -270,8 +268,7 @@ TEST_F(ConfigureTest, WithPageDescriptionsInMenusTheEntriesShowTheDescription) {
     });
     ConfigurePage(*pages, client);
     const auto index = static_cast<USHORT>(pages->IndexOf(&Shown()));
-    EXPECT_EQ(MenuText(CvPageManegerClass::kCopyToMenu, CvPageManegerClass::kCopyToFirst + index),
-              "Web mail accounts");
+    EXPECT_EQ(MenuText(IDM_COPY_TO, IDM_COPY_TO_FIRST + index), "Web mail accounts");
 }
 
 TEST_F(ConfigureTest, CancelLeavesThePageTabStatusLineAndColumnsAsTheyWere) {

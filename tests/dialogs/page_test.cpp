@@ -34,14 +34,14 @@ struct PageRecord {
 // Field ids of rows 0 to 6, and their visible flags.
 std::vector<std::int32_t> RowFields(const ColumnTable& t) {
     std::vector<std::int32_t> ids;
-    for (std::int32_t p = 3; p <= 9; ++p) {
+    for (std::int32_t p = schema::kFirstStoredColumn; p <= kFieldCount; ++p) {
         ids.push_back(t.At(p).fieldId);
     }
     return ids;
 }
 std::vector<int> RowFlags(const ColumnTable& t) {
     std::vector<int> flags;
-    for (std::int32_t p = 3; p <= 9; ++p) {
+    for (std::int32_t p = schema::kFirstStoredColumn; p <= kFieldCount; ++p) {
         flags.push_back(t.At(p).visible);
     }
     return flags;
@@ -52,8 +52,8 @@ HWND List(HWND dlg) {
 }
 
 LONG Selected(HWND dlg) {
-    return static_cast<SHORT>(
-        SHORT1FROMMR(WinSendMsg(List(dlg), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+        List(dlg), LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
 }
 
 std::string RowText(HWND dlg, LONG row) {

@@ -5,6 +5,7 @@
 #include "base/dates.h"
 #include "dialogs/record.h"
 #include "dialogs/startup.h"
+#include "document_core/schema.h"
 #include "fixture.h"
 #include "resources/dialog_ids.h"
 
@@ -73,7 +74,7 @@ void Fill(const Texts& t) {
     const std::string* const byField[] = {&t.icon,     &t.description, &t.user,
                                           &t.password, &t.url,         &t.serial,
                                           &t.memo,     &t.lastUpdate,  &t.expiry};
-    for (std::int32_t field = 1; field <= 9; ++field) {
+    for (std::int32_t field = FieldIcon; field <= kFieldCount; ++field) {
         Set(RecordDialogField(RecordExchange, field), *byField[field - 1]);
     }
 }

@@ -260,7 +260,9 @@ TEST_F(SettingsDialogTest, LaidOutAsItsTemplateSays) {
         // The field and its check box side by side inside the upper group, the spin button
         // inside the lower one, the buttons below both.
         EXPECT_LT(path.x + path.cx, check.x);
-        EXPECT_NEAR(path.y + path.cy / 2, check.y + check.cy / 2, 2);
+        const LONG pathMiddle = path.y + path.cy / 2;
+        const LONG checkMiddle = check.y + check.cy / 2;
+        EXPECT_NEAR(pathMiddle, checkMiddle, 2);
         for (const SWP& inner : {path, check}) {
             EXPECT_GE(inner.x, pathGroup.x);
             EXPECT_LE(inner.x + inner.cx, pathGroup.x + pathGroup.cx);

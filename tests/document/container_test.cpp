@@ -205,7 +205,8 @@ TEST_F(RecordContainerTest, DirectEditSlotsAreTheDescriptionAndUserToMemoOnly) {
     EXPECT_EQ(DirectEditSlot(r, nullptr), &r->core.pszIcon);
     EXPECT_EQ(DirectEditSlot(r, columns[1]), &r->core.pszIcon);
     for (std::int32_t field = FieldUser; field <= FieldMemo; ++field) {
-        EXPECT_EQ(DirectEditSlot(r, columns[field - 1]), &r->text[field]) << field;
+        EXPECT_EQ(DirectEditSlot(r, columns[static_cast<std::size_t>(field - 1)]), &r->text[field])
+            << field;
     }
     EXPECT_EQ(DirectEditSlot(r, columns[7]), nullptr);
     EXPECT_EQ(DirectEditSlot(r, columns[8]), nullptr);
@@ -268,7 +269,7 @@ TEST_F(RecordContainerTest, LoadingFillsRecordsWithPlaceholdersTodayAndIconsThat
     EXPECT_EQ(r[1]->expiryCheck, 0u);
     EXPECT_STREQ(r[1]->Field(FieldLastUpdate), "2005/12/31");
     // A bitmap, the "New" of an unedited record, a missing icon file: dropped.
-    for (int i = 2; i < 5; ++i) {
+    for (std::size_t i = 2; i < 5; ++i) {
         EXPECT_EQ(r[i]->text[FieldIcon], nullptr) << i;
         EXPECT_EQ(r[i]->Icon(), defaultIcon) << i;
     }

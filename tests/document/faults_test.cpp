@@ -207,9 +207,9 @@ const Form kForms[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveFaults, ::testing::ValuesIn(kForms),
-                         [](const ::testing::TestParamInfo<Form>& info) {
+                         [](const ::testing::TestParamInfo<Form>& test) {
                              std::string name;
-                             for (const char* c = info.param.what; *c != 0; ++c) {
+                             for (const char* c = test.param.what; *c != 0; ++c) {
                                  if (std::isalnum(static_cast<unsigned char>(*c))) {
                                      name += *c;
                                  }

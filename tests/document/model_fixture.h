@@ -78,7 +78,7 @@ protected:
     }
     // Writes a data file into the scratch folder and gives its full name.
     std::string File(const std::string& name, const std::string& text) {
-        const std::string path = scratch / name;
+        std::string path = scratch / name;
         WriteBytes(path, text);
         return path;
     }

@@ -6,6 +6,7 @@
 #include "document/record.h"
 #include "model_fixture.h"
 #include "os/files.h"
+#include "resources/command_ids.h"
 
 #include <cstring>
 
@@ -24,8 +25,8 @@ std::string Pages3() {
 
 class PageManagerTest : public ModelTest {
 protected:
-    Items CopyTo() { return SubmenuItems(frame, 293); }
-    Items MoveTo() { return SubmenuItems(frame, 295); }
+    Items CopyTo() { return SubmenuItems(frame, IDM_COPY_TO); }
+    Items MoveTo() { return SubmenuItems(frame, IDM_MOVE_TO); }
     std::string Title() {
         char text[512] = {};
         WinQueryWindowText(frame, sizeof text, text);

@@ -3,6 +3,7 @@
 #include "controls/menus.h"
 #include "document/columns.h"
 #include "pm/testing.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 
 namespace modeltest {
@@ -55,7 +56,7 @@ bool PagesWindow::Build(HAB hab, LONG x, LONG y, LONG cx, LONG cy) {
     WinRegisterClass(hab, "Test.Main", MainClientProc, CS_SIZEREDRAW, 4);
     ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU;
     frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Test.Main", "Corvane1.5", 0, NULLHANDLE,
-                               100, &client);
+                               IDR_MAIN, &client);
     if (frame == NULLHANDLE) {
         return false;
     }
@@ -74,8 +75,8 @@ bool PagesWindow::Build(HAB hab, LONG x, LONG y, LONG cx, LONG cy) {
         return false;
     }
     // As start-up does: the placeholders go, then one entry per page.
-    DeleteMenuItem(4000, 295, MenuBar(frame));
-    DeleteMenuItem(3000, 293, MenuBar(frame));
+    DeleteMenuItem(IDM_MOVE_TO_FIRST, IDM_MOVE_TO, MenuBar(frame));
+    DeleteMenuItem(IDM_COPY_TO_FIRST, IDM_COPY_TO, MenuBar(frame));
     pages->ClearPageMenus();
     pages->RebuildPageMenus();
     pmtest::RunUntilIdle();

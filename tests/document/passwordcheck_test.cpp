@@ -71,7 +71,7 @@ TEST(ExpiryWarning, NamesTheDueRecordsExpiredFirstAtMostTen) {
     for (int i = 0; i < 13; ++i) {
         names.push_back("R" + std::to_string(i));
     }
-    for (int i = 0; i < 13; ++i) {
+    for (std::size_t i = 0; i < 13; ++i) {
         many.push_back({names[i], "2027/01/03", true});
     }
     const std::string text = ExpiryWarningText(many, 7, kNow);

@@ -178,6 +178,20 @@ TEST(ItemFieldsAtOnce, ReadingAgreesWithReadItemFieldAndReadExpireCheck) {
     EXPECT_EQ(items, 5);
 }
 
+// A field whose name the tree did not hold when the walk began is still found.
+TEST(ItemFieldsAtOnce, AFieldNamedFirstAfterTheWalkBeganIsRead) {
+    OnePage p("<Item description=\"a\"/><Item description=\"b\"/>");
+    const std::string today = Today();
+    ItemFieldViews views;
+    const TDOMNode* first = FirstItemNode(p.page);
+    ReadItemFields(first, today, views);
+    auto* second = static_cast<TDOMElement*>(first->NextSibling());
+    WriteItemField(second, FieldMemo, "new");
+    ReadItemFields(second, today, views);
+    EXPECT_EQ(views.field[FieldMemo], "new");
+    EXPECT_EQ(views.field[FieldDescription], "b");
+}
+
 TEST(ItemFieldsAtOnce, WritingAgreesWithWriteItemFieldAndWriteExpireCheck) {
     const char* const full[kFieldCount + 1] = {nullptr, "i.ico", "d ", "u", "",
                                                "w\t",   "s",     " ",  "l", "e\n"};

@@ -80,9 +80,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
     const std::string in = dir + "/.run.in";
     const std::string out = dir + "/.run.out";
     const std::string err = dir + "/.run.err";
-    {
-        std::ofstream(in, std::ios::binary) << input;
-    }
+    { std::ofstream(in, std::ios::binary) << input; }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid(); // no controlling terminal: pass phrases come from standard input
@@ -122,7 +120,7 @@ std::string FindProgram(const std::string& name) {
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
         const std::string folder = rest.substr(0, colon);
-        const std::string full = (folder.empty() ? "." : folder) + "/" + name;
+        std::string full = (folder.empty() ? "." : folder) + "/" + name;
         if (::access(full.c_str(), X_OK) == 0) {
             return full;
         }

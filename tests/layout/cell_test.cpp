@@ -2,6 +2,7 @@
 // painting, pointer, dragging and turning.
 
 #include "fixture.h"
+#include "resources/command_ids.h"
 
 #include <QPainter>
 
@@ -193,8 +194,8 @@ TEST_F(CellTest, OneChildOrOneHiddenFillsTheCellWithoutBar) {
     EXPECT_EQ(CreateCell(nullptr, parent, NULLHANDLE), NULLHANDLE);
 }
 
-constexpr ToolbarItem kTwoButtons[] = {{204, nullptr}, {205, nullptr}, {0, nullptr}};
-constexpr ToolbarItem kOneButton[] = {{260, nullptr}, {0, nullptr}};
+constexpr ToolbarItem kTwoButtons[] = {{IDM_OPEN, nullptr}, {IDM_SAVE, nullptr}, {0, nullptr}};
+constexpr ToolbarItem kOneButton[] = {{IDM_CONFIGURE_RECORD, nullptr}, {0, nullptr}};
 
 TEST_F(CellTest, ToolbarsOnEveryEdgeTopAndBottomSpanTheWidth) {
     Build(Inner(CELL_SIDEBYSIDE, &kLeafA, nullptr), 400, 300);
@@ -251,7 +252,7 @@ TEST_F(CellTest, FindingWindowsAndTheirCells) {
     EXPECT_EQ(CellWindowFromId(frame, kB), deepB);
     EXPECT_EQ(CellWindowFromId(frame, 60), nested);
     EXPECT_EQ(CellWindowFromId(frame, 100), frame);
-    EXPECT_EQ(CellWindowFromId(frame, 205), WinWindowFromID(toolbar, 205));
+    EXPECT_EQ(CellWindowFromId(frame, IDM_SAVE), WinWindowFromID(toolbar, IDM_SAVE));
     EXPECT_EQ(CellWindowFromId(frame, 999), NULLHANDLE);
     // Only the low 16 bits of an id count.
     EXPECT_EQ(CellWindowFromId(frame, 0x10000 | 1004), WinWindowFromID(frame, 1004));
@@ -324,9 +325,9 @@ TEST_F(CellTest, TheMainWindowShapeFindsItsNotebookAndChainsItsProcedures) {
     EXPECT_NE(CellPreviousProcedure(nb), nullptr);
 
     // The frame passes commands to its client, whose procedure came from the description.
-    WinPostMsg(top, WM_COMMAND, MPFROMLONG(264), MPVOID);
+    WinPostMsg(top, WM_COMMAND, MPFROMLONG(IDM_EXIT), MPVOID);
     pmtest::RunUntilIdle();
-    EXPECT_EQ(g_clientMessages, std::vector<ULONG>{264});
+    EXPECT_EQ(g_clientMessages, std::vector<ULONG>{IDM_EXIT});
 }
 
 TEST_F(CellTest, DraggingTheBarSetsTheShareWithinTwoAndNinetyEight) {
@@ -514,8 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BarLook{"stacked", CELL_STACKED, 100, CLR_BLACK, CLR_WHITE, SPTR_SIZENS},
                       BarLook{"stacked-fixed", CELL_STACKED | CELL_FIXED | CELL_FIXEDFIRST, 78,
                               CLR_WHITE, CLR_BLACK, SPTR_ARROW}),
-    [](const ::testing::TestParamInfo<BarLook>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<BarLook>& test) {
+        std::string name = test.param.name;
         std::erase(name, '-');
         return name;
     });

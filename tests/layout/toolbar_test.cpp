@@ -2,6 +2,7 @@
 // and turning by the grip, and the list of buttons.
 
 #include "fixture.h"
+#include "resources/command_ids.h"
 #include "toolbarlayout/toolbarlayout.h"
 
 #include <map>
@@ -59,8 +60,13 @@ constexpr CellDef kMain = {CELL_SIDEBYSIDE,
                            ClientProc,
                            0};
 
-constexpr ULONG kAppItems[] = {204, 205,          207, TB_SEPARATOR, 261, 260,          262,
-                               263, TB_SEPARATOR, 264, TB_SEPARATOR, 266, TB_SEPARATOR, 5100};
+constexpr ULONG kAppItems[] = {IDM_OPEN,           IDM_SAVE,
+                               IDM_SAVE_AS,        TB_SEPARATOR,
+                               IDM_CONFIGURE_PAGE, IDM_CONFIGURE_RECORD,
+                               IDM_SHOW_EXPIRED,   IDM_EXECUTE_PROGRAM,
+                               TB_SEPARATOR,       IDM_EXIT,
+                               TB_SEPARATOR,       IDM_PASSWORD_DISPLAY,
+                               TB_SEPARATOR,       IDM_LOCK};
 // A row: the grip, ten buttons, four separators; the thin border or the dialog border.
 constexpr LONG kRowLength = 8 + 10 * 32 + 4 * 7;
 
@@ -146,23 +152,23 @@ protected:
 
 TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
     AppToolbar();
-    EXPECT_EQ(WinQueryWindowUShort(toolbar, QWS_ID), 1001);
+    EXPECT_EQ(WinQueryWindowUShort(toolbar, QWS_ID), IDR_TOOLBAR);
     EXPECT_EQ(WinQueryWindow(toolbar, QW_PARENT), frame);
     EXPECT_EQ(Flags(), TB_TOP);
     const ToolbarData& td = Data();
     ASSERT_EQ(td.items.size(), std::size(kAppItems));
     EXPECT_EQ(td.count, std::size(kAppItems));
 
-    const std::map<ULONG, std::string> hints = {{204, " Open file "},
-                                                {205, " Save file "},
-                                                {207, " Save file with new name "},
-                                                {261, "Page configuration"},
-                                                {260, "Record configuration"},
-                                                {262, "Filter expired records"},
-                                                {263, "Execute program"},
-                                                {264, " Exit application "},
-                                                {266, "Show/Hide passwords"},
-                                                {5100, "Lock"}};
+    const std::map<ULONG, std::string> hints = {{IDM_OPEN, " Open file "},
+                                                {IDM_SAVE, " Save file "},
+                                                {IDM_SAVE_AS, " Save file with new name "},
+                                                {IDM_CONFIGURE_PAGE, "Page configuration"},
+                                                {IDM_CONFIGURE_RECORD, "Record configuration"},
+                                                {IDM_SHOW_EXPIRED, "Filter expired records"},
+                                                {IDM_EXECUTE_PROGRAM, "Execute program"},
+                                                {IDM_EXIT, " Exit application "},
+                                                {IDM_PASSWORD_DISPLAY, "Show/Hide passwords"},
+                                                {IDM_LOCK, "Lock"}};
     // Items follow each other from 9 pixels into the client, after the 8-pixel grip.
     LONG x = 1 + 9;
     for (std::size_t i = 0; i < td.items.size(); ++i) {
@@ -206,15 +212,15 @@ TEST_F(ToolbarTest, TheApplicationsToolbarOrderSizesAndHints) {
     EXPECT_EQ(p.cx, 600);
 
     // Found through the cell; of several separators the last.
-    EXPECT_EQ(CellWindowFromId(frame, 266), td.items[11]);
+    EXPECT_EQ(CellWindowFromId(frame, IDM_PASSWORD_DISPLAY), td.items[11]);
     EXPECT_EQ(CellWindowFromId(frame, TB_SEPARATOR), td.items[12]);
     Compose({frame}, "layout-toolbar-attached-plain.png");
 }
 
 TEST_F(ToolbarTest, AReleasedButtonPostsItsCommandToTheCell) {
     AppToolbar();
-    pmtest::MoveMouse(Button(205), 16, 16);
-    pmtest::Click(Button(205), 16, 16);
+    pmtest::MoveMouse(Button(IDM_SAVE), 16, 16);
+    pmtest::Click(Button(IDM_SAVE), 16, 16);
     EXPECT_TRUE(g_commands.empty()); // posted, not sent
     pmtest::RunUntilIdle();
     ASSERT_EQ(g_commands.size(), 1u);
@@ -222,7 +228,7 @@ TEST_F(ToolbarTest, AReleasedButtonPostsItsCommandToTheCell) {
     EXPECT_EQ(g_commands[0].second, 205u); // the id in the low half, 0 in the high half
 
     // Let go away from the button: no command.
-    pmtest::PressButton(Button(264), 16, 16);
+    pmtest::PressButton(Button(IDM_EXIT), 16, 16);
     pmtest::ReleaseButton(HWND_DESKTOP, 5, 5);
     pmtest::RunUntilIdle();
     EXPECT_EQ(g_commands.size(), 1u);
@@ -230,7 +236,7 @@ TEST_F(ToolbarTest, AReleasedButtonPostsItsCommandToTheCell) {
 
 TEST_F(ToolbarTest, ButtonsRaiseUnderThePointerAndSinkWhenPressed) {
     AppToolbar();
-    const HWND b = Button(263);
+    const HWND b = Button(IDM_EXECUTE_PROGRAM);
     const QImage plain = Shot(b, "layout-button-plain.png");
     const QRgb white = Rgb(CLR_WHITE);
     const QRgb dark = Rgb(CLR_DARKGRAY);
@@ -264,7 +270,7 @@ TEST_F(ToolbarTest, ButtonsRaiseUnderThePointerAndSinkWhenPressed) {
 
 TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
     AppToolbar();
-    const HWND b = Button(207);
+    const HWND b = Button(IDM_SAVE_AS);
     pmtest::MoveMouse(b, 16, 16);
     pmtest::RunFor(450);
     EXPECT_EQ(Data().bubble, NULLHANDLE);
@@ -313,7 +319,7 @@ TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
     EXPECT_EQ(Data().bubble, NULLHANDLE);
     pmtest::RunFor(800);
     EXPECT_EQ(Data().bubble, NULLHANDLE);
-    pmtest::MoveMouse(Button(266), 10, 10);
+    pmtest::MoveMouse(Button(IDM_PASSWORD_DISPLAY), 10, 10);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
     WinQueryWindowText(WinWindowFromID(Data().bubble, FID_CLIENT), sizeof hint, hint);
@@ -323,7 +329,7 @@ TEST_F(ToolbarTest, TheBubbleAfter700MillisecondsUntilThePointerLeaves) {
 
 TEST_F(ToolbarTest, AModalWindowTakesTheMouseAndTheBubbleFromAButton) {
     AppToolbar();
-    const HWND b = Button(264);
+    const HWND b = Button(IDM_EXIT);
     pmtest::MoveMouse(b, 16, 16);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
@@ -344,7 +350,7 @@ TEST_F(ToolbarTest, AModalWindowTakesTheMouseAndTheBubbleFromAButton) {
 
 TEST_F(ToolbarTest, ABubbleGoesWhenThePointerHasLeftThoughTheButtonSawNoMove) {
     AppToolbar();
-    const HWND b = Button(205);
+    const HWND b = Button(IDM_SAVE);
     pmtest::MoveMouse(b, 16, 16);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
@@ -358,25 +364,25 @@ TEST_F(ToolbarTest, ABubbleGoesWhenThePointerHasLeftThoughTheButtonSawNoMove) {
 
 TEST_F(ToolbarTest, TheHintTimerIsTheButtonsIdPlus256) {
     AppToolbar();
-    const HWND b = Button(262);
+    const HWND b = Button(IDM_SHOW_EXPIRED);
     pmtest::MoveMouse(b, 16, 16);
-    EXPECT_TRUE(WinStopTimer(hab, b, 262 + 256));
+    EXPECT_TRUE(WinStopTimer(hab, b, IDM_SHOW_EXPIRED + 256));
     pmtest::RunFor(800);
     EXPECT_EQ(Data().bubble, NULLHANDLE);
 }
 
 constexpr ToolbarItem kOwnHints[] = {
-    {204, "A hint of the description itself, longer than 32 characters"},
-    {265, nullptr}, // a bitmap without a string resource
+    {IDM_OPEN, "A hint of the description itself, longer than 32 characters"},
+    {IDB_PASSWORDS_HIDDEN, nullptr}, // a bitmap without a string resource
     {0, nullptr}};
 
 TEST_F(ToolbarTest, HintsFromTheDescriptionOrNone) {
     const ToolbarDef def{0, 1002, kOwnHints};
     toolbar = CreateToolbar(frame, &def);
     ASSERT_NE(toolbar, NULLHANDLE);
-    EXPECT_EQ(ToolbarButtonList()->FindById(204)->Hint(), "A hint of the description itself");
-    EXPECT_EQ(ToolbarButtonList()->FindById(265)->Hint(), "");
-    pmtest::MoveMouse(Button(265), 16, 16);
+    EXPECT_EQ(ToolbarButtonList()->FindById(IDM_OPEN)->Hint(), "A hint of the description itself");
+    EXPECT_EQ(ToolbarButtonList()->FindById(IDB_PASSWORDS_HIDDEN)->Hint(), "");
+    pmtest::MoveMouse(Button(IDB_PASSWORDS_HIDDEN), 16, 16);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
     EXPECT_EQ(Pos(Data().bubble).cx, 6); // an empty bubble
@@ -400,7 +406,7 @@ TEST_F(ToolbarTest, DraggedToTheMiddleItFloatsAndNearTheLeftEdgeItDocksAsAColumn
     // The pages take the toolbar's place.
     EXPECT_EQ(Pos(pages).cy, 400 - menuHeight);
 
-    pmtest::MoveMouse(Button(205), 16, 16);
+    pmtest::MoveMouse(Button(IDM_SAVE), 16, 16);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
     Compose({frame, toolbar, Data().bubble}, "layout-toolbar-floating.png");
@@ -422,7 +428,7 @@ TEST_F(ToolbarTest, DraggedToTheMiddleItFloatsAndNearTheLeftEdgeItDocksAsAColumn
     EXPECT_EQ(g.y + g.cy, 400 - menuHeight - 1);
     EXPECT_EQ(g.cy, 8);
     EXPECT_EQ(g.cx, 32);
-    const SWP first = Pos(Button(204));
+    const SWP first = Pos(Button(IDM_OPEN));
     EXPECT_EQ(first.y + first.cy, g.y);
     EXPECT_EQ(first.x, 1);
     const SWP separator = Pos(Data().items[3]);
@@ -431,10 +437,10 @@ TEST_F(ToolbarTest, DraggedToTheMiddleItFloatsAndNearTheLeftEdgeItDocksAsAColumn
     Compose({frame}, "layout-toolbar-docked-left.png");
 
     // Hints of a column show to the right of the button.
-    pmtest::MoveMouse(Button(205), 16, 16);
+    pmtest::MoveMouse(Button(IDM_SAVE), 16, 16);
     pmtest::RunFor(800);
     ASSERT_NE(Data().bubble, NULLHANDLE);
-    EXPECT_EQ(Pos(Data().bubble).x, Origin(Button(205)).x + 32);
+    EXPECT_EQ(Pos(Data().bubble).x, Origin(Button(IDM_SAVE)).x + 32);
 }
 
 TEST_F(ToolbarTest, DockingAtEachEdgeFromFloatingInTheEdgeOrder) {
@@ -497,7 +503,7 @@ TEST_F(ToolbarTest, ADoubleClickTurnsOnlyAFloatingToolbar) {
     constexpr LONG kColumn = kRowLength + 6;
     EXPECT_EQ(PlaceOf(toolbar), (Place{at.x - 19, at.y - kColumn + 4, 38, kColumn}));
     EXPECT_TRUE(WinIsWindowVisible(toolbar));
-    EXPECT_EQ(Pos(Button(204)).x, 3);
+    EXPECT_EQ(Pos(Button(IDM_OPEN)).x, 3);
     Compose({frame, toolbar}, "layout-toolbar-floating-column.png");
 
     at = doubleClickGrip();
@@ -571,25 +577,27 @@ TEST_F(ToolbarTest, ReleasingTheGripWhereItWasPressedOrCancellingChangesNothing)
 
 TEST_F(ToolbarTest, TheButtonListFindsTheLastButtonOfAnId) {
     AppToolbar();
-    const NuTBClass* lock = ToolbarButtonList()->FindById(266);
+    const NuTBClass* lock = ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY);
     ASSERT_NE(lock, nullptr);
-    EXPECT_EQ(lock->Window(), Button(266));
+    EXPECT_EQ(lock->Window(), Button(IDM_PASSWORD_DISPLAY));
     EXPECT_EQ(lock->Id(), 266u);
     EXPECT_EQ(ToolbarButtonList()->FindById(9999), nullptr);
     const HWND first = toolbar;
     const ToolbarDef again{TB_BOTTOM, 1002, ToolbarLayout.items};
     const HWND second = CreateToolbar(frame, &again);
     ASSERT_NE(second, NULLHANDLE);
-    EXPECT_EQ(ToolbarButtonList()->FindById(266)->Window(), WinWindowFromID(second, 266));
-    EXPECT_NE(WinWindowFromID(first, 266), WinWindowFromID(second, 266));
+    EXPECT_EQ(ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY)->Window(),
+              WinWindowFromID(second, IDM_PASSWORD_DISPLAY));
+    EXPECT_NE(WinWindowFromID(first, IDM_PASSWORD_DISPLAY),
+              WinWindowFromID(second, IDM_PASSWORD_DISPLAY));
 
     // The password button takes another picture, as the shell gives it.
-    const HWND button = ToolbarButtonList()->FindById(266)->Window();
+    const HWND button = ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY)->Window();
     const HPS hps = WinGetPS(button);
-    const HBITMAP closed = GpiLoadBitmap(hps, NULLHANDLE, 265, 0, 0);
+    const HBITMAP closed = GpiLoadBitmap(hps, NULLHANDLE, IDB_PASSWORDS_HIDDEN, 0, 0);
     WinReleasePS(hps);
     WinSendMsg(button, SM_SETHANDLE, MPFROMLONG(closed), MPVOID);
-    EXPECT_EQ(ToolbarButtonList()->FindById(266)->QueryBitmap(), closed);
+    EXPECT_EQ(ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY)->QueryBitmap(), closed);
 }
 
 TEST_F(ToolbarTest, OnlyACellFrameTakesAToolbar) {
@@ -615,7 +623,7 @@ TEST_F(ToolbarTest, AFloatingToolbarGoesWithItsCell) {
     ASSERT_NE(toolbar, NULLHANDLE);
     EXPECT_EQ(WinQueryWindow(toolbar, QW_PARENT), HWND_DESKTOP);
     EXPECT_TRUE(WinIsWindowVisible(toolbar));
-    pmtest::MoveMouse(Button(204), 16, 16);
+    pmtest::MoveMouse(Button(IDM_OPEN), 16, 16);
     pmtest::RunFor(800);
     const HWND bubble = Data().bubble;
     ASSERT_NE(bubble, NULLHANDLE);

@@ -203,10 +203,10 @@ protected:
                    MPFROMLONG(CMA_PFIELDINFOLAST | CMA_XVERTSPLITBAR));
     }
 
-    QListView* IconView() { return detail::FindWindow(cnr)->widget->findChild<QListView*>(); }
+    QListView* IconView() { return pm::detail::FindWindow(cnr)->widget->findChild<QListView*>(); }
     // The details view's left and right panes.
     std::vector<QTreeView*> Panes(HWND hwnd = NULLHANDLE) {
-        QWidget* w = detail::FindWindow(hwnd != NULLHANDLE ? hwnd : cnr)->widget;
+        QWidget* w = pm::detail::FindWindow(hwnd != NULLHANDLE ? hwnd : cnr)->widget;
         return {w->findChild<QTreeView*>(QStringLiteral("left pane")),
                 w->findChild<QTreeView*>(QStringLiteral("right pane"))};
     }
@@ -520,7 +520,7 @@ TEST_F(ContainerTest, AHiddenContainerMakesItsViewsWhenItFirstShowsOrIsAskedWher
         WinSendMsg(cnr, CM_FILTER, MPFROMP(reinterpret_cast<PVOID>(CheckedOnly)), MPFROMP(&flag));
         pmtest::RunUntilIdle();
         EXPECT_EQ(Panes(h)[0], nullptr) << "no views yet";
-        EXPECT_EQ(detail::FindWindow(h)->widget->findChild<QListView*>(), nullptr);
+        EXPECT_EQ(pm::detail::FindWindow(h)->widget->findChild<QListView*>(), nullptr);
         EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Bank", "Mail", "Shop"}));
         EXPECT_EQ(Selected(), &bank->core);
     }
@@ -646,7 +646,7 @@ TEST_F(ContainerTest, TheBackgroundColourComesFromThePresentationParameter) {
     Add("Bank");
     pmtest::RunUntilIdle();
     const auto pixel = [this] {
-        const QImage image = detail::FindWindow(cnr)->widget->grab().toImage();
+        const QImage image = pm::detail::FindWindow(cnr)->widget->grab().toImage();
         return image.pixelColor(600, 340).rgb() & 0xFFFFFF;
     };
     const QRgb normal = pixel();
@@ -781,7 +781,7 @@ TEST_F(ContainerTest, MiniRecordsHaveTheSmallerOwnPart) {
     RECORDINSERT ri{sizeof ri, reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, TRUE, CMA_TOP, 2};
     r->preccNextRecord->pszIcon = const_cast<PSZ>("second");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mini, CM_INSERTRECORD, MPFROMP(r), MPFROMP(&ri))), 2u);
-    auto* list = detail::FindWindow(mini)->widget->findChild<QListView*>();
+    auto* list = pm::detail::FindWindow(mini)->widget->findChild<QListView*>();
     EXPECT_EQ(Shown(list, 0), (std::vector<std::string>{"mini", "second"}));
 }
 
@@ -872,7 +872,7 @@ TEST_F(ContainerTest, ASecretColumnIsNeverReadToAssistiveTechnology) {
     const HWND editor = WinWindowFromID(cnr, CID_MLE);
     ASSERT_NE(editor, NULLHANDLE);
     QAccessibleInterface* field =
-        QAccessible::queryAccessibleInterface(detail::FindWindow(editor)->widget);
+        QAccessible::queryAccessibleInterface(pm::detail::FindWindow(editor)->widget);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->state().passwordEdit);
     EXPECT_EQ(field->text(QAccessible::Value), QString());
@@ -884,7 +884,7 @@ TEST_F(ContainerTest, ASecretColumnIsNeverReadToAssistiveTechnology) {
     pmtest::PressKey(cnr, VK_F2);
     const HWND plain = WinWindowFromID(cnr, CID_MLE);
     ASSERT_NE(plain, NULLHANDLE);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(detail::FindWindow(plain)->widget)
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(pm::detail::FindWindow(plain)->widget)
                      ->state()
                      .passwordEdit);
     pmtest::PressKey(plain, VK_ESC);

@@ -146,7 +146,7 @@ TEST_F(ControlsTest, UnreadableEntryFieldHidesWhatItHolds) {
     const HWND entry = Control(WC_ENTRYFIELD, "", ES_MARGIN | ES_UNREADABLE, 10, 10, 200, 24, 7);
     pmtest::TypeText(entry, "s3cret");
     EXPECT_EQ(Text(entry), "s3cret");
-    const auto* edit = dynamic_cast<QLineEdit*>(detail::FindWindow(entry)->widget);
+    const auto* edit = dynamic_cast<QLineEdit*>(pm::detail::FindWindow(entry)->widget);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->displayText().size(), 6);
     EXPECT_FALSE(edit->displayText().contains(QLatin1String("s3cret")));
@@ -168,7 +168,7 @@ TEST_F(ControlsTest, SecretFieldsAreReadAsPasswordFieldsWithoutTheirText) {
         const HWND entry = Control(WC_ENTRYFIELD, "", ES_MARGIN | c.style, 10, 10, 200, 24, id++);
         pmtest::TypeText(entry, "s3cret");
         QAccessibleInterface* a =
-            QAccessible::queryAccessibleInterface(detail::FindWindow(entry)->widget);
+            QAccessible::queryAccessibleInterface(pm::detail::FindWindow(entry)->widget);
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->role(), QAccessible::EditableText) << c.name;
         EXPECT_EQ(a->state().passwordEdit, c.secret) << c.name;
@@ -230,7 +230,7 @@ TEST_F(ControlsTest, BitmapStaticIsAsLargeAsItsBitmapAndKeepsItsLowerLeftCorner)
     WinReleasePS(hps);
     ASSERT_TRUE(WinSendMsg(bitmap, SM_SETHANDLE, MPFROMLONG(red), MPVOID));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(bitmap, SM_QUERYHANDLE, MPVOID, MPVOID)), red);
-    const QImage shot = detail::FindWindow(bitmap)->widget->grab().toImage();
+    const QImage shot = pm::detail::FindWindow(bitmap)->widget->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(2, shot.height() - 3)), QColor(Qt::red));
     GpiDeleteBitmap(red);
 }
@@ -239,7 +239,7 @@ TEST_F(ControlsTest, IconStaticShowsThePointerCentred) {
     const HWND icon = Control(WC_STATIC, "#601", SS_ICON, 10, 10, 64, 64, 4);
     const HPOINTER p = LONGFROMMR(WinSendMsg(icon, SM_QUERYHANDLE, MPVOID, MPVOID));
     EXPECT_NE(p, NULLHANDLE);
-    const QImage shot = detail::FindWindow(icon)->widget->grab().toImage();
+    const QImage shot = pm::detail::FindWindow(icon)->widget->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(32, 32)), QColor(Qt::red));
     EXPECT_NE(QColor(shot.pixel(2, 2)), QColor(Qt::red));
 }
@@ -357,7 +357,7 @@ TEST_F(ControlsTest, OwnerDrawnListAsksItsOwnerForHeightAndRows) {
         WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("x"));
     }
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE));
-    const QImage shot = detail::FindWindow(list)->widget->grab().toImage();
+    const QImage shot = pm::detail::FindWindow(list)->widget->grab().toImage();
     EXPECT_EQ(g_draw.measured, 1);
     ASSERT_GE(g_draw.rows.size(), 3u);
     for (const RECTL& r : g_draw.rows) {
@@ -368,9 +368,9 @@ TEST_F(ControlsTest, OwnerDrawnListAsksItsOwnerForHeightAndRows) {
     EXPECT_EQ(g_draw.states[1], TRUE);
     // What the owner drew shows, and no highlight of the list's own over it.
     const RECTL& second = g_draw.rows[1];
-    const detail::Window* w = detail::FindWindow(list);
+    const pm::detail::Window* w = pm::detail::FindWindow(list);
     const QPoint inList =
-        w->widget->mapFromGlobal(detail::FindWindow(list)
+        w->widget->mapFromGlobal(pm::detail::FindWindow(list)
                                      ->widget->findChild<QWidget*>("qt_scrollarea_viewport")
                                      ->mapToGlobal(QPoint(0, 0)));
     const int vh = w->widget->findChild<QWidget*>("qt_scrollarea_viewport")->height();

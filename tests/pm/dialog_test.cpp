@@ -164,7 +164,7 @@ TEST_F(DialogTest, EscapeAndTheCloseButtonCancel) {
               DID_CANCEL);
     pmtest::AnswerDialog([](HWND dlg) {
         // The window manager's close button.
-        detail::FindWindow(dlg)->widget->close();
+        pm::detail::FindWindow(dlg)->widget->close();
     });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, DialogProc, NULLHANDLE, kDialog, nullptr),
               DID_CANCEL);

@@ -87,7 +87,7 @@ TEST_F(FrameTest, TheClientFillsATopLevelFrameAndFollowsItsSize) {
     EXPECT_EQ(c.cx, 320);
     EXPECT_EQ(c.cy, 150);
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), 0); // the window manager's, outside
-    const QWidget* top = detail::FindWindow(frame)->widget;
+    const QWidget* top = pm::detail::FindWindow(frame)->widget;
     EXPECT_TRUE(top->isWindow());
     EXPECT_TRUE(top->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(top->windowTitle(), QStringLiteral("Frame"));
@@ -129,13 +129,13 @@ TEST_F(FrameTest, ChildAndTitlelessFramesDrawTheirOwnBorder) {
     EXPECT_EQ(c.y, 1);
     EXPECT_EQ(c.cx, 98);
     EXPECT_EQ(c.cy, 48);
-    EXPECT_FALSE(detail::FindWindow(thin)->widget->isWindow());
+    EXPECT_FALSE(pm::detail::FindWindow(thin)->widget->isWindow());
 
     const HWND floating = Frame(FCF_DLGBORDER);
     WinSendMsg(floating, WM_QUERYBORDERSIZE, MPFROMP(&border), MPVOID);
     EXPECT_EQ(border.x, WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME));
     EXPECT_EQ(border.y, WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME));
-    const QWidget* w = detail::FindWindow(floating)->widget;
+    const QWidget* w = pm::detail::FindWindow(floating)->widget;
     EXPECT_TRUE(w->isWindow());
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     // The style bits decide the border when the frame is updated.
@@ -149,7 +149,7 @@ TEST_F(FrameTest, ChildAndTitlelessFramesDrawTheirOwnBorder) {
 TEST_F(FrameTest, ClosingFromTheWindowManagerReachesTheClientAndCommandsToo) {
     const HWND frame = Frame(FCF_TITLEBAR | FCF_SYSMENU);
     WinSetWindowPos(frame, NULLHANDLE, 0, 0, 100, 100, SWP_SIZE | SWP_SHOW);
-    detail::FindWindow(frame)->widget->close(); // the title bar's close button
+    pm::detail::FindWindow(frame)->widget->close(); // the title bar's close button
     EXPECT_TRUE(WinIsWindow(hab, frame)) << "closing is the procedures' decision";
     WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(204), MPVOID);
     EXPECT_EQ(g_clientMessages, (std::vector<ULONG>{WM_CLOSE, WM_COMMAND}));
@@ -159,7 +159,7 @@ TEST_F(FrameTest, ClosingFromTheWindowManagerReachesTheClientAndCommandsToo) {
 
 TEST_F(FrameTest, FrameIconComesFromThePointerResource) {
     const HWND frame = Frame(FCF_TITLEBAR | FCF_ICON);
-    EXPECT_FALSE(detail::FindWindow(frame)->widget->windowIcon().isNull());
+    EXPECT_FALSE(pm::detail::FindWindow(frame)->widget->windowIcon().isNull());
     EXPECT_NE(LONGFROMMR(WinSendMsg(frame, WM_QUERYICON, MPVOID, MPVOID)), NULLHANDLE);
 }
 
@@ -168,9 +168,9 @@ void CountHook(HWND frame, ULONG flags, HMODULE, ULONG id) {
 }
 
 TEST_F(FrameTest, FrameControlHooksSeeEveryNewFrame) {
-    detail::AddFrameControlHook(CountHook);
+    pm::detail::AddFrameControlHook(CountHook);
     const HWND frame = Frame(FCF_TITLEBAR | FCF_MENU);
-    detail::RemoveFrameControlHook(CountHook);
+    pm::detail::RemoveFrameControlHook(CountHook);
     EXPECT_EQ(WinQueryWindowULong(frame, QWL_USER), (FCF_TITLEBAR | FCF_MENU) ^ kRedPointer);
     // A menu bar frame control sits at the top, the client below it.
     const HWND menu = MakeWindow(PlainProc, frame, 0, 0, 0, 0, FID_MENU);

@@ -146,10 +146,10 @@ bool KeyFilterAll(HWND, MPARAM mp1, MPARAM mp2) {
 }
 
 TEST_F(InputTest, KeyFiltersTakeKeysBeforeTheyBecomeMessages) {
-    detail::AddKeyFilter(KeyFilterAll);
+    pm::detail::AddKeyFilter(KeyFilterAll);
     pmtest::PressChar(hwnd, 'w', KC_CTRL);
     pmtest::PressChar(hwnd, 'q', KC_CTRL);
-    detail::RemoveKeyFilter(KeyFilterAll);
+    pm::detail::RemoveKeyFilter(KeyFilterAll);
     std::vector<USHORT> chars;
     for (const Input& i : g_input) {
         if ((i.fs & KC_KEYUP) == 0) {
@@ -181,11 +181,11 @@ TEST_F(InputTest, PointerSetWhileTheMouseMovesShowsOverTheWindow) {
     EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, SPTR_SIZEWE, FALSE), g_moveShape);
     EXPECT_FALSE(WinDestroyPointer(g_moveShape)); // the system's own
     pmtest::MoveMouse(hwnd, 50, 50);
-    EXPECT_EQ(detail::FindWindow(hwnd)->widget->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(pm::detail::FindWindow(hwnd)->widget->cursor().shape(), Qt::SizeHorCursor);
     EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), g_moveShape);
     g_moveShape = NULLHANDLE;
     pmtest::MoveMouse(hwnd, 51, 50); // the default processing gives the arrow back
-    EXPECT_EQ(detail::FindWindow(hwnd)->widget->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(pm::detail::FindWindow(hwnd)->widget->cursor().shape(), Qt::ArrowCursor);
 }
 
 struct Drop {
@@ -261,7 +261,7 @@ TEST_F(InputTest, QtDropsBecomeDragOverAndDropAndNeverAskTheSourceToMove) {
     g_drop = Drop{};
     g_zone = RECTL{0, 0, 100, 100};
     const HWND target = MakeWindow(DropProc, HWND_DESKTOP, 300, 300, 100, 100, 3);
-    QWidget* widget = detail::FindWindow(target)->widget;
+    QWidget* widget = pm::detail::FindWindow(target)->widget;
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/user/key.ico"))});
     const QPointF at(20, 30);

@@ -123,8 +123,8 @@ protected:
     }
 
     QAction* Action(HWND menu, USHORT id) {
-        std::vector<detail::MenuStep> path;
-        return detail::MenuPathToId(menu, id, &path) ? path.back().action : nullptr;
+        std::vector<pm::detail::MenuStep> path;
+        return pm::detail::MenuPathToId(menu, id, &path) ? path.back().action : nullptr;
     }
 
     std::vector<USHORT> CommandsTo(HWND hwnd, ULONG msg = WM_COMMAND) {
@@ -152,7 +152,7 @@ TEST_F(MenuTest, TheMenuBarSitsAtTheTopOfTheFrameAndShowsTheTemplate) {
     EXPECT_EQ(area.cy, 300 - menu.cy);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(bar, MM_QUERYITEMCOUNT, MPVOID, MPVOID)), 5u);
 
-    auto* qbar = dynamic_cast<QMenuBar*>(detail::FindWindow(bar)->widget);
+    auto* qbar = dynamic_cast<QMenuBar*>(pm::detail::FindWindow(bar)->widget);
     ASSERT_NE(qbar, nullptr);
     const QList<QAction*> actions = qbar->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -165,7 +165,7 @@ TEST_F(MenuTest, TheMenuBarSitsAtTheTopOfTheFrameAndShowsTheTemplate) {
 
     const HWND file = Submenu(bar, 200, false);
     ASSERT_NE(file, NULLHANDLE);
-    QMenu* qfile = detail::PopupWidget(file);
+    QMenu* qfile = pm::detail::PopupWidget(file);
     ASSERT_NE(qfile, nullptr);
     ASSERT_EQ(qfile->actions().size(), 6);
     EXPECT_TRUE(qfile->actions()[2]->isSeparator());
@@ -175,9 +175,9 @@ TEST_F(MenuTest, TheMenuBarSitsAtTheTopOfTheFrameAndShowsTheTemplate) {
 }
 
 TEST_F(MenuTest, QueryItemFindsSubmenusNestedAtAnyDepthOnlyWhenAskedTo) {
-    for (USHORT id : {249, 293, 436, 223}) {
+    for (const USHORT id : std::initializer_list<USHORT>{249, 293, 436, 223}) {
         const HWND sub = Submenu(bar, id);
-        EXPECT_TRUE(detail::IsMenuWindow(sub)) << id;
+        EXPECT_TRUE(pm::detail::IsMenuWindow(sub)) << id;
         EXPECT_EQ(Submenu(bar, id, false), NULLHANDLE) << id;
     }
     MENUITEM mi{};
@@ -229,7 +229,7 @@ TEST_F(MenuTest, PageListsAreAppendedRenamedAndDeleted) {
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(copyTo, MM_DELETEITEM, MPFROM2SHORT(3000, TRUE), MPVOID)), 2);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(copyTo, MM_ITEMIDFROMPOSITION, MPFROMSHORT(0), MPVOID)),
               3001);
-    EXPECT_EQ(detail::PopupWidget(copyTo)->actions().size(), 2);
+    EXPECT_EQ(pm::detail::PopupWidget(copyTo)->actions().size(), 2);
 }
 
 TEST_F(MenuTest, CheckMarksFollowTheApplicationNotTheClick) {
@@ -305,7 +305,7 @@ TEST_F(MenuTest, APopupMenuSendsTheChosenIdToTheOwnerItWasGiven) {
 TEST_F(MenuTest, APopupMenuOpensWhereItWasAskedTo) {
     const HWND page = MakeWindow(RecordingProc, client, 10, 10, 200, 150);
     const HWND popup = WinLoadMenu(frame, NULLHANDLE, kPopupResource);
-    QMenu* menu = detail::PopupWidget(popup);
+    QMenu* menu = pm::detail::PopupWidget(popup);
     QPoint shownAt;
     QObject guard;
     pmtest::AnswerPopupMenu(401);
@@ -314,7 +314,7 @@ TEST_F(MenuTest, APopupMenuOpensWhereItWasAskedTo) {
     WinPopupMenu(page, page, popup, 30, 40, 0, PU_KEYBOARD);
     POINTL pt{30, 40};
     WinMapWindowPoints(page, HWND_DESKTOP, &pt, 1);
-    const QRect screen = detail::ScreenRect();
+    const QRect screen = pm::detail::ScreenRect();
     EXPECT_EQ(shownAt.x(), screen.x() + pt.x);
     EXPECT_EQ(shownAt.y(), screen.y() + screen.height() - 1 - pt.y);
 }
@@ -363,13 +363,13 @@ TEST_F(MenuTest, AnAcceleratorWinsOverTheMenuBarsMnemonic) {
     pmtest::RunUntilIdle();
     QWidget* page = QApplication::activePopupWidget();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(detail::WindowAtOrAbove(page)->hwnd, Submenu(bar, 280, false));
+    EXPECT_EQ(pm::detail::WindowAtOrAbove(page)->hwnd, Submenu(bar, 280, false));
     WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
     // Keys typed into an open menu are the menu's.
     WinSendMsg(bar, MM_STARTMENUMODE, MPVOID, MPVOID);
     QWidget* open = QApplication::activePopupWidget();
     ASSERT_NE(open, nullptr);
-    pmtest::PressChar(detail::WindowAtOrAbove(open)->hwnd, 'w', KC_CTRL);
+    pmtest::PressChar(pm::detail::WindowAtOrAbove(open)->hwnd, 'w', KC_CTRL);
     WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
     pmtest::RunUntilIdle();
     EXPECT_EQ(CommandsTo(client), (std::vector<USHORT>{441}));
@@ -393,7 +393,7 @@ TEST_F(MenuTest, TheWindowsKeysWorkWhileTheMenuBarHoldsTheFocusAndF10OpensIt) {
     pmtest::RunUntilIdle();
     QWidget* first = QApplication::activePopupWidget();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(detail::WindowAtOrAbove(first)->hwnd, Submenu(bar, 200, false));
+    EXPECT_EQ(pm::detail::WindowAtOrAbove(first)->hwnd, Submenu(bar, 200, false));
     WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
     pmtest::RunUntilIdle();
 }
@@ -432,7 +432,7 @@ TEST_F(MenuTest, ScreenshotOfAFrameWithAMenuBar) {
     pmtest::RunUntilIdle();
     QWidget* open = QApplication::activePopupWidget();
     ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(pmtest::GrabPng(detail::WindowAtOrAbove(open)->hwnd,
+    EXPECT_TRUE(pmtest::GrabPng(pm::detail::WindowAtOrAbove(open)->hwnd,
                                 pmtest::ArtifactPath("menu-file-open.png")));
     WinSendMsg(bar, MM_ENDMENUMODE, MPVOID, MPVOID);
 }

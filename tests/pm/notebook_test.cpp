@@ -77,7 +77,7 @@ protected:
         WinSendMsg(book, msg, MPFROMLONG(id), MPFROMP(&bt));
         return buffer;
     }
-    QTabBar* Tabs() { return detail::FindWindow(book)->widget->findChild<QTabBar*>(); }
+    QTabBar* Tabs() { return pm::detail::FindWindow(book)->widget->findChild<QTabBar*>(); }
     std::vector<USHORT> Codes() {
         std::vector<USHORT> codes;
         for (const BookNote& n : g_notes) {
@@ -117,7 +117,7 @@ TEST_F(NotebookTest, PagesGetIdsTabsAndStatusLinesAndTheFirstComesOnTop) {
     SWP page{};
     WinQueryWindowPos(Window(a), &page);
     const int tabs = Tabs()->height();
-    const int statusLine = detail::FindWindow(book)->widget->fontMetrics().height();
+    const int statusLine = pm::detail::FindWindow(book)->widget->fontMetrics().height();
     EXPECT_LE(page.y + page.cy, 320 - tabs);
     EXPECT_GE(page.y, statusLine);
     EXPECT_GT(page.cx, 440);
@@ -223,7 +223,7 @@ TEST_F(NotebookTest, ManyPagesAtOnceGetTheTabsAQtTabBarWouldGiveThem) {
     WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(ids[59]), MPFROMP("x"));
     // At once, before the loop runs: the tabs are where they will be, the first page on top.
     RECTL first{};
-    EXPECT_TRUE(detail::NotebookTabRect(book, ids[0], &first));
+    EXPECT_TRUE(pm::detail::NotebookTabRect(book, ids[0], &first));
     EXPECT_TRUE(WinIsWindowVisible(Window(ids[0])));
     EXPECT_FALSE(WinIsWindowVisible(Window(ids[30])));
     pmtest::RunUntilIdle();

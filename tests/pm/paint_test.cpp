@@ -47,7 +47,7 @@ protected:
         PmTest::TearDown();
     }
 
-    static QImage Shot(HWND hwnd) { return detail::FindWindow(hwnd)->widget->grab().toImage(); }
+    static QImage Shot(HWND hwnd) { return pm::detail::FindWindow(hwnd)->widget->grab().toImage(); }
     // The colour at a PM point of the window (y from the bottom).
     static QColor At(const QImage& image, LONG x, LONG y) {
         return QColor(image.pixel(x, image.height() - 1 - y));
@@ -152,7 +152,7 @@ TEST_F(PaintTest, FontNamesBecomeTheDesktopFontAtThatSize) {
     const HWND hwnd = MakeWindow(PaintProc, HWND_DESKTOP, 0, 0, 100, 40);
     const char* font = "9.WarpSans";
     ASSERT_TRUE(WinSetPresParam(hwnd, PP_FONTNAMESIZE, 11, const_cast<char*>(font)));
-    const QFont shown = detail::FindWindow(hwnd)->widget->font();
+    const QFont shown = pm::detail::FindWindow(hwnd)->widget->font();
     EXPECT_EQ(shown.pointSize(), 9);
     EXPECT_EQ(shown.family(), QApplication::font().family());
     const HPS hps = WinGetPS(hwnd);

@@ -120,7 +120,7 @@ TEST_F(ServicesTest, FileIconsComeFromIconFilesOrTheDesktopAndNotForMissingFiles
     const HWND box = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", SS_ICON | WS_VISIBLE, 0, 0, 40,
                                      40, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(icon), MPVOID);
-    const QImage shot = detail::FindWindow(box)->widget->grab().toImage();
+    const QImage shot = pm::detail::FindWindow(box)->widget->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(0, 200, 0));
     EXPECT_TRUE(WinFreeFileIcon(own));
     EXPECT_TRUE(WinFreeFileIcon(kind));
@@ -178,7 +178,7 @@ QByteArray ColourIcon(std::size_t base, std::size_t total) {
     const std::size_t palette = base + 32 + 26;
     b[static_cast<qsizetype>(palette + 3 * 1 + 2)] = '\xFF'; // 1: red (blue, green, red)
     b[static_cast<qsizetype>(palette + 3 * 2 + 0)] = '\xFF'; // 2: blue
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
         b[static_cast<qsizetype>(mask + (4 + row) * 4)] = '\x80'; // AND: x = 0 is transparent
         b[static_cast<qsizetype>(colour + row * 4)] = row == 0 ? '\x11' : '\x22';
         b[static_cast<qsizetype>(colour + row * 4 + 1)] = row == 0 ? '\x11' : '\x22';
@@ -190,7 +190,7 @@ QByteArray ColourIcon(std::size_t base, std::size_t total) {
 
 TEST_F(ServicesTest, Os2IconFilesAreReadWithTheirMaskAndColours) {
     const QByteArray plain = ColourIcon(0, 138 + 16);
-    std::vector<QImage> images = detail::ReadOs2Icon(plain);
+    std::vector<QImage> images = pm::detail::ReadOs2Icon(plain);
     ASSERT_EQ(images.size(), 1u);
     const QImage& icon = images[0];
     ASSERT_EQ(icon.size(), QSize(4, 4));
@@ -203,15 +203,15 @@ TEST_F(ServicesTest, Os2IconFilesAreReadWithTheirMaskAndColours) {
     array[0] = 'B';
     array[1] = 'A';
     Put32(array, 2, 14);
-    EXPECT_EQ(detail::ReadOs2Icon(array).size(), 1u);
+    EXPECT_EQ(pm::detail::ReadOs2Icon(array).size(), 1u);
 
     // Damaged files give nothing and never read past their end.
     for (qsizetype cut : {1, 20, 40, 110, 150}) {
-        EXPECT_TRUE(detail::ReadOs2Icon(plain.left(cut)).empty()) << cut;
+        EXPECT_TRUE(pm::detail::ReadOs2Icon(plain.left(cut)).empty()) << cut;
     }
     QByteArray loop = array;
     Put32(loop, 6, 0); // an array whose next entry is itself ends
-    EXPECT_EQ(detail::ReadOs2Icon(loop).size(), 1u);
+    EXPECT_EQ(pm::detail::ReadOs2Icon(loop).size(), 1u);
 
     const std::string path = pmtest::ArtifactPath("services-os2.ico");
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -223,7 +223,7 @@ TEST_F(ServicesTest, Os2IconFilesAreReadWithTheirMaskAndColours) {
     const HWND box = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", SS_ICON | WS_VISIBLE, 0, 0, 40,
                                      40, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     WinSendMsg(box, SM_SETHANDLE, MPFROMLONG(hptr), MPVOID);
-    const QImage shot = detail::FindWindow(box)->widget->grab().toImage();
+    const QImage shot = pm::detail::FindWindow(box)->widget->grab().toImage();
     bool red = false;
     for (int y = 0; y < shot.height() && !red; ++y) {
         for (int x = 0; x < shot.width() && !red; ++x) {

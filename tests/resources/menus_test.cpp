@@ -9,6 +9,8 @@
 
 namespace {
 
+// The ids stand as numbers here, not by their names in resources/command_ids.h: these tests
+// pin the values that the names, the data files and the hints rely on.
 class MenuResources : public pmtest::WindowSystemTest {
 protected:
     void SetUp() override {

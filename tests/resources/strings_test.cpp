@@ -7,6 +7,8 @@
 
 namespace {
 
+// The ids stand as numbers here, not by their names in resources/command_ids.h: these tests
+// pin the values that the names, the data files and the hints rely on.
 using Strings = pmtest::WindowSystemTest;
 
 TEST_F(Strings, TheToolbarHintsKeepTheirBlanks) {

@@ -13,6 +13,7 @@
 #include "os/files.h"
 #include "pm/container.h"
 #include "pm/notebook.h"
+#include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell/fileflow.h"
 #include "shell/mainwindow.h"
@@ -121,14 +122,14 @@ TEST_F(AppTest, StartsWithOneEmptyPageAtTheDefaultPlace) {
     EXPECT_TRUE(WinIsWindowVisible(Frame()));
 
     // The page lists hold the one page, the placeholders gone; no recent files yet.
-    EXPECT_EQ(MenuItems(293), Strings{"3000 Blank"});
-    EXPECT_EQ(MenuItems(295), Strings{"4000 Blank"});
-    EXPECT_EQ(MenuItems(249), Strings{"250 ~0.None"});
-    EXPECT_TRUE(Checked(225));
-    EXPECT_FALSE(Checked(224));
-    EXPECT_NE(ToolbarButtonList()->FindById(266), nullptr);
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), Strings{"3000 Blank"});
+    EXPECT_EQ(MenuItems(IDM_MOVE_TO), Strings{"4000 Blank"});
+    EXPECT_EQ(MenuItems(IDM_RECENT), Strings{"250 ~0.None"});
+    EXPECT_TRUE(Checked(IDM_USE_DESCRIPTION_NO));
+    EXPECT_FALSE(Checked(IDM_USE_DESCRIPTION_YES));
+    EXPECT_NE(ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY), nullptr);
     // Choosing "~0.None" does nothing.
-    EXPECT_TRUE(pmtest::ChooseMenuItem(Frame(), 250));
+    EXPECT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECENT_NONE));
     EXPECT_EQ(Title(), "Corvane1.5");
 }
 
@@ -194,12 +195,13 @@ TEST_F(AppTest, TheSettingsFileGivesPlaceOptionsAndRecentFiles) {
     EXPECT_EQ(BackupGenerations, 9);
     EXPECT_TRUE(PageManager().UseBackupFolder());
     EXPECT_EQ(PageManager().BackupFolder(), "/tmp/backups");
-    EXPECT_TRUE(Checked(224));
-    EXPECT_FALSE(Checked(225));
-    EXPECT_EQ(MenuItems(249), (Strings{"251 /data/a.crp", "252 /data/b.xml", "253 /data/d.xml"}));
+    EXPECT_TRUE(Checked(IDM_USE_DESCRIPTION_YES));
+    EXPECT_FALSE(Checked(IDM_USE_DESCRIPTION_NO));
+    EXPECT_EQ(MenuItems(IDM_RECENT),
+              (Strings{"251 /data/a.crp", "252 /data/b.xml", "253 /data/d.xml"}));
 
     // Written back as keys 1 to 3; key 4, above the count, stays as it was.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     ASSERT_TRUE(QuitPosted());
     const TTextIniFile written(settingsFile);
     Strings keys;
@@ -233,10 +235,10 @@ TEST_F(AppTest, CtrlWEndsAndWritesTheSettings) {
 TEST_F(AppTest, CancelAtTheSavePromptKeepsRunningAndWritesNoSettings) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_EQ(seen.text, "Do you want to save this file?");
     EXPECT_EQ(seen.title, "Warning Message");
     EXPECT_FALSE(QuitPosted());
@@ -284,7 +286,7 @@ TEST_F(AppTest, ASecondFailureInOneHandlingOffersToSaveAndEnds) {
             }
             Application().settingsFile = kept + "/cvcfg.ini";
             std::system(("rm -rf '" + own + "'").c_str()); // nothing ends this run's folder
-            pmtest::ChooseMenuItem(Frame(), 291);
+            pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW);
             g_clientProc = WinSubclassWindow(MainClient(), FailingClientProc);
             pmtest::MessageBoxSeen question;
             pmtest::AnswerMessageBox(MBID_CANCEL); // the first failure's box, never reached
@@ -304,13 +306,13 @@ TEST_F(AppTest, ASecondFailureInOneHandlingOffersToSaveAndEnds) {
 TEST_F(AppTest, YesWhoseSaveFailsKeepsTheApplicationOpen) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     {
         FullDiskAt limit(64);
         pmtest::AnswerMessageBox(MBID_YES);
         pmtest::MessageBoxSeen failure;
         pmtest::AnswerMessageBox(MBID_CANCEL, &failure);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
         EXPECT_EQ(failure.title, "Error Message");
     }
     EXPECT_FALSE(QuitPosted());
@@ -320,7 +322,7 @@ TEST_F(AppTest, YesWhoseSaveFailsKeepsTheApplicationOpen) {
 
     // Yes again with room on the disk: saved without the overwrite question, and the end.
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_TRUE(QuitPosted());
     EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
 }
@@ -330,7 +332,7 @@ TEST_F(AppTest, AnUnwritableSettingsFileDoesNotKeepTheApplicationFromEnding) {
     ASSERT_TRUE(CreateDirectories(dir / "no-such-folder"));
     ASSERT_EQ(chmod((dir / "no-such-folder").c_str(), 0500), 0);
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_TRUE(QuitPosted());
     chmod((dir / "no-such-folder").c_str(), 0700);
 }
@@ -340,7 +342,7 @@ TEST_F(AppTest, AnUnwritableSettingsFileDoesNotKeepTheApplicationFromEnding) {
 TEST_F(AppTest, NewRecordLeavesAnUnnamedDocumentUnnamedAndDeleteRemovesTheSelected) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Document().IsModified());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     EXPECT_EQ(Descriptions(Container(0)), Strings{"New Record"});
     // No name it has never been saved under: the first save asks where it goes.
     EXPECT_EQ(Title(), "Corvane1.5");
@@ -352,32 +354,32 @@ TEST_F(AppTest, NewRecordLeavesAnUnnamedDocumentUnnamedAndDeleteRemovesTheSelect
 
     // Delete without a selection does nothing; with one, removes it without asking.
     Document().ClearModified();
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     Select(Container(0), "New Record");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_DELETE));
     EXPECT_EQ(Descriptions(Container(0)), Strings{"New Record"});
     EXPECT_TRUE(Document().IsModified());
 }
 
 TEST_F(AppTest, PagesAreAddedTurnedToAndDeleted) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 281));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_NEW));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_NEW));
     ASSERT_EQ(PageCount(), 3u);
     EXPECT_TRUE(Document().IsModified());
     EXPECT_EQ(ShownContainer(), Container(2));
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Blank", "3001 Blank", "3002 Blank"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Blank", "3001 Blank", "3002 Blank"}));
 
     // The shown page goes; the only page is replaced by a blank one.
     const HWND first = Container(0);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     ASSERT_EQ(PageCount(), 1u);
     EXPECT_EQ(Container(0), first);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     ASSERT_EQ(PageCount(), 1u);
     EXPECT_NE(Container(0), first);
-    EXPECT_EQ(MenuItems(295), Strings{"4000 Blank"});
+    EXPECT_EQ(MenuItems(IDM_MOVE_TO), Strings{"4000 Blank"});
 }
 
 TEST_F(AppTest, CopyAndMoveToAPage) {
@@ -422,9 +424,9 @@ TEST_F(AppTest, SortCommandsOrderTheShownPage) {
         USHORT command;
         Strings order;
     } cases[] = {
-        {431, {"Z", "a", "b"}}, // upper case first
-        {432, {"Z", "a", "b"}}, {433, {"a", "b", "Z"}},
-        {434, {"b", "a", "Z"}}, {435, {"Z", "b", "a"}},
+        {IDM_SORT_DESCRIPTION, {"Z", "a", "b"}}, // upper case first
+        {IDM_SORT_USER, {"Z", "a", "b"}},        {IDM_SORT_URL, {"a", "b", "Z"}},
+        {IDM_SORT_SERIAL, {"b", "a", "Z"}},      {IDM_SORT_LAST_UPDATE, {"Z", "b", "a"}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
@@ -438,12 +440,12 @@ TEST_F(AppTest, ARunForgetsTheSortsOfTheRunBefore) {
                   DataFile("<Page name=\"P\"><Item description=\"b\"/><Item description=\"a\"/>"
                            "</Page>"));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 431));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SORT_DESCRIPTION));
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"a", "b"}));
     Stop();
     // The new notebook numbers its pages as the old one did: the same sort is no second one.
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 431));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SORT_DESCRIPTION));
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"a", "b"}));
 }
 
@@ -456,11 +458,11 @@ TEST_F(AppTest, ClipboardCopiesOfTheSelectedRecord) {
         USHORT command;
         const char* text;
     } cases[] = {
-        {'a', 437, "mail-pw"},
-        {'u', 438, "alice"},
-        {'s', 439, "M-1"},
-        {'m', 440, "the mail memo"},
-        {'r', 441, "https://mail.example/"},
+        {'a', IDM_COPY_PASSWORD, "mail-pw"},
+        {'u', IDM_COPY_USER, "alice"},
+        {'s', IDM_COPY_SERIAL, "M-1"},
+        {'m', IDM_COPY_MEMO, "the mail memo"},
+        {'r', IDM_COPY_URL, "https://mail.example/"},
     };
     for (const auto& c : cases) {
         pmtest::PressChar(Container(0), c.key, KC_ALT);
@@ -479,11 +481,11 @@ TEST_F(AppTest, TheExpiredFilterShowsOnlyExpiredRecordsAndColoursThePage) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
     const HWND cnr = Container(0);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SHOW_EXPIRED));
     // Bank expires in 2099; Shop is long past but takes no part.
     EXPECT_EQ(ShownDescriptions(cnr), Strings{"Mail"});
     EXPECT_EQ(Background(cnr), 0xFFAAFF);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SHOW_EXPIRED));
     EXPECT_EQ(ShownDescriptions(cnr), (Strings{"Mail", "Bank", "Shop"}));
     EXPECT_EQ(Background(cnr), -17);
     EXPECT_FALSE(Document().IsModified());
@@ -492,7 +494,7 @@ TEST_F(AppTest, TheExpiredFilterShowsOnlyExpiredRecordsAndColoursThePage) {
 TEST_F(AppTest, ThePasswordButtonCyclesThroughThreeModes) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    const HWND button = ToolbarButtonList()->FindById(266)->Window();
+    const HWND button = ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY)->Window();
     const auto image = [&](const char* name) {
         const std::string path = pmtest::ArtifactPath(std::string("shell-lock-") + name + ".png");
         EXPECT_TRUE(pmtest::GrabPng(button, path));
@@ -529,9 +531,9 @@ TEST_F(AppTest, ViewCommandsSetTheShownPagesViewAndTheDetailsComeBackAsTheyWere)
         USHORT command;
         ULONG view;
     } cases[] = {
-        {271, CV_ICON | CA_DETAILSVIEWTITLES},
+        {IDM_VIEW_ICON, CV_ICON | CA_DETAILSVIEWTITLES},
         // The details view the page was made with: small icons and rows.
-        {272, CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES},
+        {IDM_VIEW_DETAIL, CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), c.command));
@@ -547,11 +549,11 @@ TEST_F(AppTest, ViewCommandsSetTheShownPagesViewAndTheDetailsComeBackAsTheyWere)
 TEST_F(AppTest, PageDescriptionsInTheMainMenuButNamesInTheContextMenu) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 224));
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web sites", "3001 "}));
-    EXPECT_EQ(MenuItems(295), (Strings{"4000 Web sites", "4001 "}));
-    EXPECT_TRUE(Checked(224));
-    EXPECT_FALSE(Checked(225));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_USE_DESCRIPTION_YES));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Web sites", "3001 "}));
+    EXPECT_EQ(MenuItems(IDM_MOVE_TO), (Strings{"4000 Web sites", "4001 "}));
+    EXPECT_TRUE(Checked(IDM_USE_DESCRIPTION_YES));
+    EXPECT_FALSE(Checked(IDM_USE_DESCRIPTION_NO));
     EXPECT_TRUE(PageManager().UsePageDescriptionInMenus());
 
     ContainerRecord* mail = Select(Container(0), "Mail");
@@ -562,15 +564,16 @@ TEST_F(AppTest, PageDescriptionsInTheMainMenuButNamesInTheContextMenu) {
     ASSERT_EQ(seen.count, 1);
     ASSERT_NE(seen.menu, NULLHANDLE);
     char text[64] = {};
-    WinSendMsg(seen.menu, MM_QUERYITEMTEXT, MPFROM2SHORT(3000, sizeof text), MPFROMP(text));
+    WinSendMsg(seen.menu, MM_QUERYITEMTEXT, MPFROM2SHORT(IDM_COPY_TO_FIRST, sizeof text),
+               MPFROMP(text));
     EXPECT_STREQ(text, "Web");
     WinSendMsg(seen.menu, MM_QUERYITEMTEXT, MPFROM2SHORT(4001, sizeof text), MPFROMP(text));
     EXPECT_STREQ(text, "Home");
 
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 225));
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home"}));
-    EXPECT_TRUE(Checked(225));
-    EXPECT_FALSE(Checked(224));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_USE_DESCRIPTION_NO));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Web", "3001 Home"}));
+    EXPECT_TRUE(Checked(IDM_USE_DESCRIPTION_NO));
+    EXPECT_FALSE(Checked(IDM_USE_DESCRIPTION_YES));
 }
 
 TEST_F(AppTest, TheSettingsDialogChangesTheBackupOptionsUntilTheEnd) {
@@ -585,13 +588,13 @@ TEST_F(AppTest, TheSettingsDialogChangesTheBackupOptionsUntilTheEnd) {
                           MPVOID);
         pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 221));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SETTINGS));
     EXPECT_EQ(BackupGenerations, 7);
     EXPECT_TRUE(PageManager().UseBackupFolder());
     EXPECT_EQ(PageManager().BackupFolder(), dir / "backups");
     EXPECT_FALSE(FileExists(settingsFile));
 
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     const std::string text = ReadBytes(settingsFile);
     EXPECT_NE(text.find("Generation=7\r\nisUsePath=1\r\nisUseStatus=0\r\npath=" + dir / "backups"),
               std::string::npos)
@@ -607,7 +610,7 @@ TEST_F(AppTest, ProgramsAreStartedWithOneArgument) {
                  "</Page>"));
     ASSERT_TRUE(Start({"keys.xml"}));
     // Without a selection nothing starts.
-    const HWND execute = ToolbarButtonList()->FindById(263)->Window();
+    const HWND execute = ToolbarButtonList()->FindById(IDM_EXECUTE_PROGRAM)->Window();
     pmtest::ClickWindow(execute);
     pmtest::RunUntilIdle();
     EXPECT_TRUE(Launched(300).empty());
@@ -621,7 +624,7 @@ TEST_F(AppTest, ProgramsAreStartedWithOneArgument) {
     // A second window: the application's own program, without an argument, told where this
     // window is so that it opens beside it; this document is not changed by it.
     Document().ClearModified();
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 201));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_NEW_WINDOW));
     EXPECT_EQ(Launched(), Strings{"(no arguments)"});
     EXPECT_FALSE(Document().IsModified());
     SWP frame{};
@@ -717,13 +720,13 @@ TEST_F(AppTest, ContextMenuCommandsReachTheMainWindow) {
     const HWND cnr = Container(0);
     ContainerRecord* bank = Select(cnr, "Bank");
 
-    pmtest::AnswerPopupMenu(462);
+    pmtest::AnswerPopupMenu(IDM_POPUP_COPY_USER);
     ASSERT_TRUE(pmtest::RightClickRecord(cnr, &bank->core));
     pmtest::RunUntilIdle();
     EXPECT_EQ(pmtest::ClipboardText(), "bob");
     EXPECT_FALSE(Document().IsModified());
 
-    pmtest::AnswerPopupMenu(471);
+    pmtest::AnswerPopupMenu(IDM_POPUP_SORT_DESCRIPTION);
     ASSERT_TRUE(pmtest::RightClickRecord(cnr, &bank->core));
     pmtest::RunUntilIdle();
     EXPECT_EQ(Descriptions(cnr), (Strings{"Bank", "Mail", "Shop"}));
@@ -737,14 +740,14 @@ TEST_F(AppTest, ContextMenuCommandsReachTheMainWindow) {
     EXPECT_TRUE(Document().IsModified());
 
     ContainerRecord* mail = Select(cnr, "Mail");
-    pmtest::AnswerPopupMenu(402);
+    pmtest::AnswerPopupMenu(IDM_POPUP_DELETE_RECORD);
     ASSERT_TRUE(pmtest::RightClickRecord(cnr, &mail->core));
     pmtest::RunUntilIdle();
     EXPECT_EQ(Descriptions(cnr), Strings{"Shop"});
 
     // Where no record is, the short menu: a new record.
     pmtest::PopupMenuSeen seen;
-    pmtest::AnswerPopupMenu(401, &seen);
+    pmtest::AnswerPopupMenu(IDM_POPUP_NEW_RECORD, &seen);
     pmtest::ContextMenuKey(cnr);
     pmtest::RunUntilIdle();
     EXPECT_EQ(seen.count, 1);
@@ -791,10 +794,10 @@ TEST_F(AppTest, ThePageButtonConfiguresTheShownPage) {
         pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
     });
     // The button keeps no hold on the mouse that the dialog needs.
-    pmtest::ClickWindow(ToolbarButtonList()->FindById(261)->Window());
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(IDM_CONFIGURE_PAGE)->Window());
     pmtest::RunUntilIdle();
     EXPECT_EQ(TabText(Notebook(), PageManager().Page(0)->PageId()), "Mail accounts");
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Mail accounts", "3001 Home"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Mail accounts", "3001 Home"}));
     EXPECT_TRUE(Document().IsModified());
 }
 
@@ -804,13 +807,13 @@ TEST_F(AppTest, OpenFileHereWhenEmptyElseInASecondWindow) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "keys.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
     EXPECT_EQ(PageCount(), 2u);
     EXPECT_TRUE(Launched(200).empty());
 
     pmtest::AnswerFileDialog(dir / "other.crp");
-    pmtest::ClickWindow(ToolbarButtonList()->FindById(204)->Window());
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(IDM_OPEN)->Window());
     pmtest::RunUntilIdle();
     EXPECT_EQ(Launched(), Strings{dir / "other.crp"});
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
@@ -822,7 +825,7 @@ TEST_F(AppTest, OpeningACrpNameWithAnEmptyPassPhraseReadsTheXmlBesideIt) {
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "keys.crp");
     AnswerPassPhrase("");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
     EXPECT_FALSE(Document().IsEncrypted());
@@ -831,8 +834,8 @@ TEST_F(AppTest, OpeningACrpNameWithAnEmptyPassPhraseReadsTheXmlBesideIt) {
 TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    for (USHORT command : {204, 207, 210, 211}) {
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
+    for (const USHORT command : {IDM_OPEN, IDM_SAVE_AS, IDM_IMPORT, IDM_EXPORT}) {
         pmtest::CancelFileDialog();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command));
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << command;
@@ -841,7 +844,7 @@ TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
     }
     // OK with only the filter in the name field is no choice either.
     pmtest::AnswerFileDialog("*.crp;*.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
     EXPECT_EQ(ReadBytes(dir / "keys.xml"), DataFile(kSmallFile));
 }
@@ -849,11 +852,11 @@ TEST_F(AppTest, CancelInTheFileDialogChangesNothing) {
 TEST_F(AppTest, TheFirstSaveOfAnUnnamedDocumentAsksWhereAndHowThenSavesWithoutQuestions) {
     const HomeFolderIs home(dir.Path());
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::FileDialogSeen seen;
     pmtest::AnswerFileDialog(dir / "first.crp", &seen);
     AnswerNewPassPhrase("first phrase");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_EQ(pmtest::PendingAnswers(), 0u);
     EXPECT_EQ(seen.title, "Save as");
     EXPECT_EQ(seen.button, "Save");
@@ -868,22 +871,24 @@ TEST_F(AppTest, TheFirstSaveOfAnUnnamedDocumentAsksWhereAndHowThenSavesWithoutQu
     EXPECT_FALSE(FileExists("WORKFILE.xml"));
 
     // Saving it again asks nothing: it is the document's own file.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_FALSE(Document().IsModified());
     EXPECT_TRUE(FileExists(dir / "first.BK1"));
 
     // Save as, Export and Import say what they do; Save as proposes the file itself.
     pmtest::FileDialogSeen saveAs;
     pmtest::CancelFileDialog(&saveAs);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(saveAs.proposed, "first.crp");
     EXPECT_EQ(saveAs.folder, dir.Path());
     const struct {
         USHORT command;
         const char* title;
         bool save;
-    } flows[] = {{207, "Save as", true}, {211, "Export", true}, {210, "Import", false}};
+    } flows[] = {{IDM_SAVE_AS, "Save as", true},
+                 {IDM_EXPORT, "Export", true},
+                 {IDM_IMPORT, "Import", false}};
     for (const auto& f : flows) {
         pmtest::FileDialogSeen other;
         pmtest::CancelFileDialog(&other);
@@ -894,7 +899,7 @@ TEST_F(AppTest, TheFirstSaveOfAnUnnamedDocumentAsksWhereAndHowThenSavesWithoutQu
     }
     pmtest::FileDialogSeen open;
     pmtest::CancelFileDialog(&open);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
     EXPECT_EQ(open.title, "Open");
 }
 
@@ -902,10 +907,10 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     WriteDataFile(dir / "other.xml", DataFile("<Page name=\"Other\"/>"));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
 
     // The file it was opened from: no question (one would fail the test), written, a backup.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_FALSE(Document().IsModified());
     EXPECT_NE(ReadBytes(dir / "keys.xml").find("New Record"), std::string::npos);
     EXPECT_TRUE(FileExists(dir / "keys.BK1"));
@@ -913,26 +918,26 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
     // Another program changed it since: that is asked instead, and No writes nothing.
     const std::string theirs = DataFile("<Page name=\"Theirs\"/>");
     WriteDataFile(dir / "keys.xml", theirs);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::MessageBoxSeen changed;
     pmtest::AnswerMessageBox(MBID_NO, &changed);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_EQ(changed.text, "The file \"keys.xml\" was changed by another program since it "
                             "was opened. Overwrite it?");
     EXPECT_EQ(ReadBytes(dir / "keys.xml"), theirs);
     EXPECT_TRUE(Document().IsModified());
     pmtest::AnswerMessageBox(MBID_YES, &changed);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_EQ(changed.count, 2);
     EXPECT_FALSE(Document().IsModified());
     EXPECT_EQ(ReadBytes(dir / "keys.BK1"), theirs);
 
     // Save as onto another existing file asks; declined: the former name, still modified.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerFileDialog(dir / "other.xml");
     pmtest::AnswerMessageBox(MBID_NO, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(seen.text, "A file by that name exists! Overwrite?");
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
     EXPECT_EQ(Document().GetFileName(), "keys.xml");
@@ -942,18 +947,18 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
     // Save as onto its own file asks too: a name chosen in the file dialog is any name.
     pmtest::AnswerFileDialog(dir / "keys.xml");
     pmtest::AnswerMessageBox(MBID_YES, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(seen.count, 2);
     EXPECT_FALSE(Document().IsModified());
 
     // The close check still asks when there are changes; Yes saves without the question.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_EQ(seen.text, "Do you want to save this file?");
     EXPECT_FALSE(QuitPosted());
     pmtest::AnswerMessageBox(MBID_YES, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_EQ(seen.count, 4);
     EXPECT_TRUE(QuitPosted());
     EXPECT_EQ(Descriptions(Container(0)).size(), 7u);
@@ -962,11 +967,11 @@ TEST_F(AppTest, TheDocumentsOwnFileIsSavedWithoutTheOverwriteQuestionAnyOtherAsk
 TEST_F(AppTest, ClosingAnUnsavedNewDocumentAsksAndYesChoosesWhereItGoes) {
     const HomeFolderIs home(dir.Path());
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_YES, &seen);
     pmtest::CancelFileDialog();
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_EQ(seen.text, "Do you want to save this file?");
     // Cancel in the file dialog: nothing saved, so nothing ends.
     EXPECT_FALSE(QuitPosted());
@@ -974,7 +979,7 @@ TEST_F(AppTest, ClosingAnUnsavedNewDocumentAsksAndYesChoosesWhereItGoes) {
 
     pmtest::AnswerMessageBox(MBID_YES);
     pmtest::AnswerFileDialog(dir / "kept.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     EXPECT_TRUE(QuitPosted());
     EXPECT_NE(ReadBytes(dir / "kept.xml").find("New Record"), std::string::npos);
 }
@@ -984,7 +989,7 @@ TEST_F(AppTest, SaveAsEncryptedThenReopenWithThePassPhrase) {
     ASSERT_TRUE(Start({"keys.xml"}));
     pmtest::AnswerFileDialog(dir / "safe.crp");
     AnswerNewPassPhrase("correct horse");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "safe.crp");
     EXPECT_TRUE(Document().IsEncrypted());
     EXPECT_FALSE(Document().IsModified());
@@ -1012,7 +1017,7 @@ TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXmlOnlyWhenConfirm
         pmtest::PressKey(WinWindowFromID(dlg, IDC_NEWPASS_FIRST), VK_ESC);
     });
     pmtest::AnswerFileDialog(dir / "plain.crp");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_NE(seen.text.find("plain.crp will not be encrypted"), std::string::npos) << seen.text;
     EXPECT_NE(seen.text.find("under the name plain.xml"), std::string::npos) << seen.text;
     EXPECT_FALSE(FileExists(dir / "plain.crp"));
@@ -1021,7 +1026,7 @@ TEST_F(AppTest, SaveAsACrpNameWithAnEmptyPassPhraseWritesPlainXmlOnlyWhenConfirm
     pmtest::AnswerFileDialog(dir / "plain.crp");
     AnswerNewPassPhrase("");
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "plain.xml");
     EXPECT_FALSE(FileExists(dir / "plain.crp"));
     EXPECT_EQ(ReadBytes(dir / "plain.xml").rfind("<?xml", 0), 0u);
@@ -1052,7 +1057,7 @@ TEST_F(AppTest, ANewPassPhraseIsTypedTwiceAndTwoDifferentOnesAreRefused) {
         pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
     });
     pmtest::AnswerFileDialog(dir / "twice.crp");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(label, "Pass phrase for twice.crp");
     EXPECT_EQ(seen.text, "The two pass phrases differ. Type the same pass phrase in both fields.");
     EXPECT_EQ(Document().GetPassPhrase(), "horse battery");
@@ -1073,8 +1078,8 @@ TEST_F(AppTest, ANewPassPhraseIsTypedTwiceAndTwoDifferentOnesAreRefused) {
 TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    for (USHORT command : {207, 211}) {
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
+    for (const USHORT command : {IDM_SAVE_AS, IDM_EXPORT}) {
         pmtest::AnswerFileDialog(dir / "secret.crp");
         CancelNewPassPhrase();
         ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), command)) << command;
@@ -1087,10 +1092,10 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
     // An encrypted document keeps its pass phrase at Cancel and is written encrypted.
     pmtest::AnswerFileDialog(dir / "safe.crp");
     AnswerNewPassPhrase("first phrase");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     pmtest::AnswerFileDialog(dir / "copy.crp");
     CancelNewPassPhrase();
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     ASSERT_TRUE(FileExists(dir / "copy.crp"));
     EXPECT_EQ(ReadBytes(dir / "copy.crp").find("<?xml"), std::string::npos);
 }
@@ -1098,10 +1103,10 @@ TEST_F(AppTest, CancelAtThePromptNeverWritesPlainTextUnderACrpName) {
 TEST_F(AppTest, ExportWritesACopyAndLeavesTheDocumentAsItWas) {
     WriteDataFile(dir / "keys.xml", DataFile(kSmallFile));
     ASSERT_TRUE(Start({"keys.xml"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::AnswerFileDialog(dir / "copy.crp");
     AnswerNewPassPhrase("export phrase");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_TRUE(FileExists(dir / "copy.crp"));
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
     EXPECT_EQ(Document().GetFileName(), "keys.xml");
@@ -1112,7 +1117,7 @@ TEST_F(AppTest, ExportWritesACopyAndLeavesTheDocumentAsItWas) {
     Stop();
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "blank.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_TRUE(FileExists(dir / "blank.xml"));
     EXPECT_EQ(Title(), "Corvane1.5");
     EXPECT_EQ(Document().GetFileName(), "");
@@ -1124,17 +1129,15 @@ TEST_F(AppTest, ImportAppendsThePagesAndRenamesTheDocument) {
                   DataFile("<Page name=\"More\"><Item description=\"X\"/></Page>"));
     ASSERT_TRUE(Start({"keys.xml"}));
     pmtest::AnswerFileDialog(dir / "more.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
     ASSERT_EQ(PageCount(), 3u);
     EXPECT_EQ(Descriptions(Container(2)), Strings{"X"});
     EXPECT_EQ(Title(), "CorvaneMini-----new.xml");
     EXPECT_TRUE(Document().IsModified());
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home", "3002 More"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Web", "3001 Home", "3002 More"}));
 }
 
 // --- encrypted files and failed opens --------------------------------------------------------
-
-constexpr char kEmptyPage[] = "<Page name=\"Empty\"/>";
 
 TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     WriteDataFile(dir / "other.crp", DataFile(kSmallFile), "other");
@@ -1143,7 +1146,7 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "mine.crp");
     AnswerNewPassPhrase("mine");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     ASSERT_TRUE(Enciphered(dir / "mine.crp", "mine"));
 
     for (const char* name : {"other.crp", "missing.crp"}) {
@@ -1151,7 +1154,7 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
         AnswerPassPhrase("wrong");
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
         EXPECT_EQ(seen.text, std::string(name) == "other.crp"
                                  ? "The pass phrase is wrong, or the file is damaged."
                                  : "Invalid file name! Use a different file name");
@@ -1166,8 +1169,8 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
 
     // The next save writes the user's own file (no question: it is the document's own),
     // under the user's own pass phrase.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_TRUE(Enciphered(dir / "mine.crp", "mine"));
     EXPECT_NE(ReadBytes(dir / "mine.crp").size(), ReadBytes(dir / "mine.BK1").size());
     EXPECT_EQ(ReadBytes(dir / "other.crp"), other);
@@ -1178,7 +1181,7 @@ TEST_F(AppTest, AWrongPassPhraseLeavesThePreviousDocumentAndItsFile) {
     pmtest::AnswerFileDialog(dir / "other.crp");
     AnswerPassPhrase("wrong");
     pmtest::AnswerMessageBox(MBID_CANCEL);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
     EXPECT_EQ(Title(), "Corvane1.5");
     EXPECT_EQ(Document().GetFileName(), "");
 }
@@ -1195,24 +1198,24 @@ TEST_F(AppTest, NoOpenThatDidNotHappenHereLeavesTheFileToBeWrittenInTheClear) {
     };
     for (const auto& way : ways) {
         way();
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
         // The save asks nothing: a question would show the file's encryption in doubt.
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
         EXPECT_TRUE(Document().IsEncrypted());
         EXPECT_TRUE(Enciphered(dir / "keys.crp", "pass"));
     }
     // A recent file, while records are shown, goes to a second window too.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 251));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECENT_FIRST));
     EXPECT_EQ(Launched(), Strings{dir / "other.xml"});
     // Export in the clear leaves the document as it was.
     pmtest::AnswerFileDialog(dir / "copy.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_EQ(ReadBytes(dir / "copy.xml").rfind("<?xml", 0), 0u);
     // And the close check's Yes.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     ASSERT_TRUE(QuitPosted());
     EXPECT_TRUE(Enciphered(dir / "keys.crp", "pass"));
     EXPECT_EQ(Records(Container(0)).size(), 6u) << "the saves were of these records";
@@ -1223,15 +1226,15 @@ TEST_F(AppTest, ADeclinedOverwriteInSaveAsKeepsThePassPhrase) {
     WriteDataFile(dir / "taken.crp", DataFile(kSmallFile), "theirs");
     AnswerPassPhrase("mine");
     ASSERT_TRUE(Start({dir / "keys.crp"}));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     pmtest::AnswerFileDialog(dir / "taken.crp");
     AnswerNewPassPhrase("typed for the other");
     pmtest::AnswerMessageBox(MBID_NO);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 207));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE_AS));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.crp");
     EXPECT_EQ(Document().GetPassPhrase(), "mine");
 
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
     EXPECT_TRUE(Enciphered(dir / "keys.crp", "mine"));
     EXPECT_TRUE(Enciphered(dir / "taken.crp", "theirs"));
 }
@@ -1245,17 +1248,17 @@ TEST_F(AppTest, ALegacyFileIsUpgradedOnlyWhenTheUserAgrees) {
     for (const ULONG answer : {MBID_NO, MBID_YES}) {
         AnswerPassPhrase("pass");
         ASSERT_TRUE(Start({dir / "old.crp"}));
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(answer, &seen);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 205));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SAVE));
         EXPECT_EQ(seen.text.rfind("This file uses the old encryption", 0), 0u) << seen.text;
         EXPECT_EQ(strong(), answer == MBID_YES);
         EXPECT_TRUE(Enciphered(dir / "old.crp", "pass"));
         // Once a session: the close check's Yes asks only its own question.
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
         pmtest::AnswerMessageBox(MBID_YES);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
         ASSERT_TRUE(QuitPosted());
         EXPECT_EQ(strong(), answer == MBID_YES);
         EXPECT_TRUE(Enciphered(dir / "old.crp", "pass"));
@@ -1277,7 +1280,7 @@ TEST_F(AppTest, BackupGenerationsOpenByWhatTheyHold) {
     ASSERT_TRUE(Start());
     pmtest::AnswerFileDialog(dir / "keys.BK1");
     AnswerPassPhrase("strong");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.BK1");
     EXPECT_TRUE(Document().IsEncrypted());
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
@@ -1292,7 +1295,7 @@ TEST_F(AppTest, BackupGenerationsOpenByWhatTheyHold) {
         if (answer == MBID_YES) {
             AnswerPassPhrase("legacy");
         }
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 204));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_OPEN));
         EXPECT_EQ(seen.text, DocumentMessage(IDMSG_OFFER_LEGACY_READ));
         EXPECT_EQ(seen.style, ULONG(MB_YESNO | MB_ICONQUESTION));
         EXPECT_EQ(Title(), answer == MBID_YES ? "CorvaneMini-----" + dir / "old.BK2"
@@ -1319,7 +1322,7 @@ TEST_F(AppTest, AFailedImportSaysWhyAndChangesNothing) {
         pmtest::AnswerFileDialog(dir / name);
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
         EXPECT_EQ(seen.text, message) << name;
         EXPECT_EQ(seen.title, "Error Message") << name;
         EXPECT_EQ(Title(), "CorvaneMini-----keys.xml") << name;
@@ -1327,7 +1330,7 @@ TEST_F(AppTest, AFailedImportSaysWhyAndChangesNothing) {
         EXPECT_FALSE(Document().IsModified()) << name;
         EXPECT_EQ(PageCount(), 2u) << name;
     }
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
     ASSERT_TRUE(QuitPosted());
     EXPECT_NE(ReadBytes(settingsFile).find("RecentFile1=" + dir / "keys.xml"), std::string::npos);
     EXPECT_EQ(ReadBytes(settingsFile).find("new.xml"), std::string::npos);
@@ -1340,11 +1343,11 @@ TEST_F(AppTest, ARecentFileOpensHereOrInASecondWindow) {
     WriteBytes(settingsFile, "[RecentUse]\r\nRecentFile1=" + dir / "keys.xml" +
                                  "\r\nRecentFile2=" + dir / "gone.xml" + "\r\n");
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 251));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECENT_FIRST));
     EXPECT_EQ(Title(), "CorvaneMini-----" + dir / "keys.xml");
     EXPECT_EQ(PageCount(), 2u);
 
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 252));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECENT_FIRST + 1));
     EXPECT_EQ(Launched(), Strings{dir / "gone.xml"});
     EXPECT_EQ(PageCount(), 2u);
     Stop();
@@ -1353,7 +1356,7 @@ TEST_F(AppTest, ARecentFileOpensHereOrInASecondWindow) {
     ASSERT_TRUE(Start());
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 252));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECENT_FIRST + 1));
     EXPECT_EQ(seen.text, "Invalid file name! Use a different file name");
     EXPECT_EQ(Title(), "Corvane1.5");
 }
@@ -1385,7 +1388,7 @@ TEST_F(AppTest, TheRecentListTakesTheDocumentAtTheEnd) {
             arguments.push_back(t.open);
         }
         ASSERT_TRUE(Start(arguments));
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 264));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXIT));
         ASSERT_TRUE(QuitPosted());
         Stop();
         TTextIniFile written(settingsFile);
@@ -1415,7 +1418,7 @@ TEST_F(AppTest, ZZScreenshotOfTheMainWindow) {
     ASSERT_TRUE(Start({"keys.xml"}));
     Select(Container(0), "Bank");
     // Passwords masked, as one would show the window to others.
-    pmtest::ClickWindow(ToolbarButtonList()->FindById(266)->Window());
+    pmtest::ClickWindow(ToolbarButtonList()->FindById(IDM_PASSWORD_DISPLAY)->Window());
     pmtest::RunFor(100);
     const std::string path = pmtest::ArtifactPath("main-window.png");
     ASSERT_TRUE(pmtest::GrabPng(Frame(), path));

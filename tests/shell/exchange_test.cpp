@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "os/files.h"
 #include "pm/notebook.h"
+#include "resources/command_ids.h"
 #include "shell/exchangeflow.h"
 
 #include <string>
@@ -36,7 +37,7 @@ TEST_F(AppTest, ImportOfAPeersFileAddsItsPagesAndSaysWhatCameIn) {
     pmtest::AnswerFileDialog(dir / "bitwarden.csv");
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_OK, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
     EXPECT_EQ(seen.title, "Import");
     EXPECT_EQ(seen.text, "Imported 2 records in 2 pages from the CSV file. 1 field without a "
                          "column of its own (such as TOTP, custom fields, tags, attachments or "
@@ -47,7 +48,8 @@ TEST_F(AppTest, ImportOfAPeersFileAddsItsPagesAndSaysWhatCameIn) {
     const ContainerRecord* forum = Records(Container(2)).front();
     EXPECT_EQ(std::string(forum->Field(FieldPassword)), "pw1");
     EXPECT_EQ(std::string(forum->Field(FieldMemo)), "hi\nPIN: 1");
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home", "3002 Social", "3003 Imported"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO),
+              (Strings{"3000 Web", "3001 Home", "3002 Social", "3003 Imported"}));
     EXPECT_EQ(ShownPageName(PageManager()), "Social") << "the first page that came in is shown";
     // The pages joined this document, which keeps its name.
     EXPECT_EQ(Title(), "CorvaneMini-----keys.xml");
@@ -66,7 +68,7 @@ TEST_F(AppTest, AnImportedEntryThatExpiresSoonIsWarnedOfAfterTheSummary) {
     pmtest::AnswerMessageBox(MBID_OK, &summary);
     pmtest::MessageBoxSeen warning;
     pmtest::AnswerMessageBox(MBID_OK, &warning);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
     pmtest::RunUntilIdle();
     EXPECT_EQ(summary.text, "Imported 1 record in 1 page from the KeePass 2 XML file.");
     EXPECT_EQ(warning.text, "1 record expires within 7 days:\nOld (2001/02/03, expired)");
@@ -91,7 +93,7 @@ TEST_F(AppTest, AFileThatCannotBeImportedIsExplainedAndChangesNothing) {
         pmtest::AnswerFileDialog(file);
         pmtest::MessageBoxSeen seen;
         pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
-        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+        ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
         EXPECT_EQ(seen.title, "Error Message");
         EXPECT_EQ(seen.text, message);
         EXPECT_EQ(PageCount(), 2u);
@@ -107,7 +109,7 @@ TEST_F(AppTest, ExportToAPeersFormatWarnsFirstAndWritesAnOwnerOnlyFile) {
     pmtest::AnswerFileDialog(dir / "out", kCsvExport);
     pmtest::MessageBoxSeen warning;
     pmtest::AnswerMessageBox(MBID_CANCEL, &warning);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_EQ(warning.title, "Warning Message");
     EXPECT_EQ(warning.text, dir / "out.csv" + " will hold every password in clear text, readable "
                                               "by anyone who can read the file. Delete it once it "
@@ -116,7 +118,7 @@ TEST_F(AppTest, ExportToAPeersFormatWarnsFirstAndWritesAnOwnerOnlyFile) {
 
     pmtest::AnswerFileDialog(dir / "out", kCsvExport);
     pmtest::AnswerMessageBox(MBID_OK);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     const std::string csv = ReadBytes(dir / "out.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
@@ -132,13 +134,13 @@ TEST_F(AppTest, ExportToAPeersFormatWarnsFirstAndWritesAnOwnerOnlyFile) {
     pmtest::AnswerMessageBox(MBID_OK);
     pmtest::MessageBoxSeen overwrite;
     pmtest::AnswerMessageBox(MBID_NO, &overwrite);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_EQ(overwrite.text, "A file by that name exists! Overwrite?");
     EXPECT_EQ(ReadBytes(dir / "peer.xml"), "old");
     pmtest::AnswerFileDialog(dir / "peer.xml", kKeePassExport);
     pmtest::AnswerMessageBox(MBID_OK);
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 211));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_EXPORT));
     EXPECT_NE(ReadBytes(dir / "peer.xml").find("<KeePassFile>"), std::string::npos);
     EXPECT_EQ(ModeOf(dir / "peer.xml") & 0777, 0600u);
 

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "pm/container.h"
 #include "pm/notebook.h"
+#include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "resources/tool_ids.h"
 #include "shell/checks.h"
@@ -124,7 +125,7 @@ TEST_F(FindTest, TypingNarrowsEveryPageByFoldedTextAndEscapeBringsAllBack) {
     EXPECT_FALSE(Document().IsModified());
 
     // Opened again from the Page menu, the field is empty and a selection made in it stays.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), CMD_FIND));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_FIND));
     pmtest::RunUntilIdle();
     EXPECT_TRUE(WinIsWindowVisible(Bar()));
     Type("mail");
@@ -183,7 +184,7 @@ TEST_F(FindTest, NothingFoundTintsTheFieldAndChangesNothingElse) {
 
 TEST_F(FindTest, ThePagesExpiryFilterStaysAndASaveWritesEveryRecordInOrder) {
     Open();
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262)); // Web: only the expired Forum
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SHOW_EXPIRED)); // Web: only the expired Forum
     EXPECT_EQ(ShownDescriptions(Container(0)), Strings{"Forum"});
     pmtest::PressChar(Container(0), 'f', KC_CTRL);
     pmtest::RunUntilIdle();
@@ -191,10 +192,10 @@ TEST_F(FindTest, ThePagesExpiryFilterStaysAndASaveWritesEveryRecordInOrder) {
     // Both must allow a record: Forum ("carl") holds an "a", ÄRZTE Kammer is not expired.
     EXPECT_EQ(ShownDescriptions(Container(0)), Strings{"Forum"});
     EXPECT_EQ(Tab(0), "Web (1)");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262)); // the filter off while finding
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SHOW_EXPIRED)); // the filter off while finding
     EXPECT_EQ(ShownDescriptions(Container(0)), (Strings{"ÄRZTE Kammer", "Mail", "Forum", "Shop"}));
     EXPECT_EQ(Tab(0), "Web (4)");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 262));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SHOW_EXPIRED));
 
     pmtest::ClearText(Field());
     Type("router");
@@ -263,7 +264,7 @@ TEST_F(FindTest, TheRecordDialogsGenerateButtonFillsThePassword) {
         EXPECT_EQ(DlgText(record, IDC_RECORD_PASSWORD), generated) << "Cancel leaves it";
         pmtest::ClickWindow(WinWindowFromID(record, DID_OK));
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CONFIGURE_RECORD));
     pmtest::RunUntilIdle();
     PasswordRecipe twelve;
     twelve.length = 12;
@@ -301,17 +302,18 @@ TEST_F(FindTest, CheckPasswordsListsTheFindingsAndADoubleClickGoesToTheRecord) {
     pmtest::AnswerDialog([&](HWND dlg) {
         summary = DlgText(dlg, IDC_CHECK_SUMMARY);
         const HWND list = WinWindowFromID(dlg, IDC_CHECK_LIST);
-        const LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-        for (LONG i = 0; i < n; ++i) {
+        const ULONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        for (ULONG i = 0; i < n; ++i) {
             char text[256] = {};
-            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
+            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
+                       MPFROMP(text));
             lines.push_back(text);
         }
         // The line of the reused password on the page not shown.
         WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
         pmtest::PressKey(list, VK_NEWLINE);
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), CMD_CHECK_PASSWORDS));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CHECK_PASSWORDS));
     pmtest::RunUntilIdle();
     EXPECT_EQ(lines, (Strings{"Reused (group 1): Web: Forum", "Reused (group 1): Home: Router",
                               "Weak: Web: Shop", "No password: Home: Wifi",
@@ -370,11 +372,11 @@ TEST_F(FindTest, OpeningAFileWarnsOfTheRecordsAboutToExpireExpiredFirst) {
         WinSendMsg(days, SPBM_SETCURRENTVALUE, MPFROMLONG(0), MPVOID);
         pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 221));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SETTINGS));
     pmtest::RunUntilIdle();
     EXPECT_EQ(ExpiryWarningDays, 0);
     pmtest::AnswerFileDialog(dir / "keys.xml");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 210));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_IMPORT));
     pmtest::RunUntilIdle();
     EXPECT_EQ(seen.count, 2) << "no box at the import";
     WriteSettings();

@@ -10,6 +10,7 @@
 #include "os/files.h"
 #include "pm/notebook.h"
 #include "privatebus.h"
+#include "resources/command_ids.h"
 #include "resources/dialog_ids.h"
 #include "shell/guard.h"
 #include "shell/mainwindow.h"
@@ -117,7 +118,7 @@ TEST_F(GuardTest, ACopiedFieldIsClearedAfterTheDelayCountedDownOnTheStatusLine) 
     ASSERT_TRUE(pmtest::SelectTab(Notebook(), PageManager().Page(1)->PageId()));
     SetOptions(1);
     Select(Container(1), "Router");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 438));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_COPY_USER));
     EXPECT_EQ(pmtest::ClipboardText(), "admin");
     EXPECT_EQ(Status(), "User copied; clipboard cleared in 1 s");
     pmtest::RunFor(1200);
@@ -181,8 +182,8 @@ TEST_F(GuardTest, LockThenAWrongAndTheRightPassPhraseReopensOnTheShownPage) {
     EXPECT_TRUE(WinIsWindowVisible(LockedPassPhraseField()));
     EXPECT_TRUE(pmtest::GrabPng(Frame(), pmtest::ArtifactPath("shell-locked.png")));
     // Only the lock and the exit work now.
-    HandleCommand(281);
-    HandleCommand(437);
+    HandleCommand(IDM_PAGE_NEW);
+    HandleCommand(IDM_COPY_PASSWORD);
     EXPECT_EQ(PageCount(), 0u);
 
     pmtest::MessageBoxSeen seen;
@@ -205,7 +206,7 @@ TEST_F(GuardTest, LockThenAWrongAndTheRightPassPhraseReopensOnTheShownPage) {
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
     EXPECT_TRUE(WinIsWindowVisible(Notebook()));
     EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(Frame(), FID_MENU)));
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Web", "3001 Home"}));
     EXPECT_FALSE(Document().IsModified());
     EXPECT_NE(Document().Key(), nullptr) << "the reopened file's own key";
 }
@@ -214,7 +215,7 @@ TEST_F(GuardTest, ALegacyFileLocksAndReopensAndItsAutomaticSaveAsksNothing) {
     StartEncrypted(true);
     ASSERT_TRUE(Document().UsesLegacyEnvelope());
     Select(Container(0), "Shop");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_DELETE));
     // No answer is queued: a question (the upgrade's) would fail the test.
     SetIdleLockInterval(100);
     pmtest::RunFor(350);
@@ -232,7 +233,7 @@ TEST_F(GuardTest, APlainDocumentCannotBeLockedAndSaysWhy) {
     ASSERT_TRUE(Start({"keys.xml"}));
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_OK, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 5100));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_LOCK));
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.text,
               "Only an encrypted document can be locked: save it under a .crp name first.");
@@ -247,7 +248,7 @@ TEST_F(GuardTest, APlainDocumentCannotBeLockedAndSaysWhy) {
 TEST_F(GuardTest, TheLockCommandAsksToSaveChangesFirst) {
     StartEncrypted();
     Select(Container(0), "Bank");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_DELETE));
     ASSERT_TRUE(Document().IsModified());
 
     pmtest::MessageBoxSeen seen;
@@ -292,7 +293,7 @@ TEST_F(GuardTest, AnInPlaceEditStillOpenGoesIntoTheRecordAndTheFileBeforeTheLock
 TEST_F(GuardTest, AnAutomaticLockSavesANamedFileFirstAndWaitsWithAnUnnamedOne) {
     StartEncrypted();
     Select(Container(0), "Mail");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_DELETE));
     SetIdleLockInterval(150);
     pmtest::RunFor(400);
     ASSERT_TRUE(IsLocked()) << "saved without a question, then locked";
@@ -304,7 +305,7 @@ TEST_F(GuardTest, AnAutomaticLockSavesANamedFileFirstAndWaitsWithAnUnnamedOne) {
     ASSERT_TRUE(Start());
     Document().SetEncrypted(true);
     Document().SetPassPhrase(kPassPhrase);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 291));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_NEW));
     ASSERT_EQ(Title(), "Corvane1.5");
     SetIdleLockInterval(100);
     pmtest::RunFor(350);
@@ -336,7 +337,7 @@ TEST_F(GuardTest, WithADialogOpenTheLockWaitsUntilItCloses) {
         lockedMeanwhile = IsLocked();
         WinDismissDlg(dialog, DID_CANCEL);
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 221));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SETTINGS));
     EXPECT_FALSE(lockedMeanwhile);
     pmtest::RunFor(1200); // the next tick of the idle check
     EXPECT_TRUE(IsLocked());

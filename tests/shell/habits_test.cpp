@@ -99,7 +99,7 @@ TEST_F(HabitsTest, RecordChangesAreUndoneAndRedoneInOrderAndMarkTheDocumentModif
         WinQueryDlgItemText(dlg, IDC_RECORD_USER, sizeof t, t);
         pmtest::PressKey(WinWindowFromID(dlg, IDC_RECORD_USER), VK_NEWLINE);
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CONFIGURE_RECORD));
     ContainerRecord* mail = Records(Container(0))[0];
     EXPECT_STREQ(mail->Field(FieldUser), "eve");
     ASSERT_TRUE(pmtest::EditInPlace(Container(0), &mail->core,
@@ -115,7 +115,7 @@ TEST_F(HabitsTest, RecordChangesAreUndoneAndRedoneInOrderAndMarkTheDocumentModif
     // Cancel in the dialog is no step.
     pmtest::AnswerDialog(
         [](HWND dlg) { pmtest::PressKey(WinWindowFromID(dlg, DID_CANCEL), VK_ESC); });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CONFIGURE_RECORD));
     Undo();
     EXPECT_STREQ(mail->Field(FieldUser), "alice");
 
@@ -135,22 +135,22 @@ TEST_F(HabitsTest, ADeletedPageAsksFirstAndComesBackWithItsRecordsAtItsPlace) {
     Open();
     pmtest::MessageBoxSeen seen;
     pmtest::AnswerMessageBox(MBID_NO, &seen);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     EXPECT_NE(seen.text.find("Delete the page \"Web\" and its 3 records?"), std::string::npos)
         << seen.text;
     EXPECT_EQ(Tabs(), (Strings{"Web", "Home"}));
 
     // A record deleted first, then its page: both come back, in turn.
     Select(Container(0), "Bank");
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 292));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_RECORD_DELETE));
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     EXPECT_EQ(Tabs(), Strings{"Home"});
     Undo();
     EXPECT_EQ(Tabs(), (Strings{"Web", "Home"}));
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Shop"}));
     EXPECT_EQ(PageManager().Page(0)->Description(), "Web sites");
-    EXPECT_EQ(MenuItems(293), (Strings{"3000 Web", "3001 Home"}));
+    EXPECT_EQ(MenuItems(IDM_COPY_TO), (Strings{"3000 Web", "3001 Home"}));
     EXPECT_EQ(ShownContainer(), Container(0));
     Undo();
     EXPECT_EQ(Descriptions(Container(0)), (Strings{"Mail", "Bank", "Shop"}));
@@ -159,9 +159,9 @@ TEST_F(HabitsTest, ADeletedPageAsksFirstAndComesBackWithItsRecordsAtItsPlace) {
     Select(Container(1), "Router");
     pmtest::AnswerMessageBox(MBID_YES);
     ASSERT_TRUE(pmtest::SelectTab(Notebook(), PageManager().Page(1)->PageId()));
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     pmtest::AnswerMessageBox(MBID_YES);
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 282));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_PAGE_DELETE));
     EXPECT_EQ(Tabs(), Strings{"Blank"});
     Undo();
     EXPECT_EQ(Tabs(), Strings{"Web"});
@@ -257,7 +257,7 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
     Open();
     const HWND cnr = Container(0);
     QHeaderView* header = nullptr;
-    for (QHeaderView* h : detail::FindWindow(cnr)->widget->findChildren<QHeaderView*>()) {
+    for (QHeaderView* h : pm::detail::FindWindow(cnr)->widget->findChildren<QHeaderView*>()) {
         const int section = Column(cnr, FieldUser) != nullptr ? 3 : -1;
         if (h->isVisible() && !h->isSectionHidden(section)) {
             header = h;
@@ -267,8 +267,9 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
     const auto clickTitle = [&](int section) {
         const QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
         const QPoint global = header->viewport()->mapToGlobal(at);
-        const QPoint inCnr = detail::FindWindow(cnr)->widget->mapFromGlobal(global);
-        pmtest::Click(cnr, inCnr.x(), detail::FindWindow(cnr)->widget->height() - 1 - inCnr.y());
+        const QPoint inCnr = pm::detail::FindWindow(cnr)->widget->mapFromGlobal(global);
+        pmtest::Click(cnr, inCnr.x(),
+                      pm::detail::FindWindow(cnr)->widget->height() - 1 - inCnr.y());
     };
     // The user column: carol, bob, alice by description order; ascending first.
     clickTitle(3);
@@ -276,25 +277,25 @@ TEST_F(HabitsTest, AColumnTitleSortsOnceAndThenTheOtherWayWithAnArrowAndAMark) {
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 3);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_TRUE(Checked(432));
+    EXPECT_TRUE(Checked(IDM_SORT_USER));
     clickTitle(3);
     EXPECT_EQ(Descriptions(cnr), (Strings{"Shop", "Bank", "Mail"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // The menu does the same, and its mark follows the sort.
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 435));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_SORT_LAST_UPDATE));
     EXPECT_EQ(Descriptions(cnr), (Strings{"Bank", "Mail", "Shop"}));
-    EXPECT_TRUE(Checked(435));
-    EXPECT_FALSE(Checked(432));
+    EXPECT_TRUE(Checked(IDM_SORT_LAST_UPDATE));
+    EXPECT_FALSE(Checked(IDM_SORT_USER));
     EXPECT_EQ(header->sortIndicatorSection(), 8);
     // The other page is not sorted.
     ASSERT_TRUE(pmtest::SelectTab(Notebook(), PageManager().Page(1)->PageId()));
     pmtest::RunUntilIdle();
-    EXPECT_FALSE(Checked(435));
+    EXPECT_FALSE(Checked(IDM_SORT_LAST_UPDATE));
 }
 
 TEST_F(HabitsTest, TheEmptyFirstWindowTellsWhatToDo) {
     ASSERT_TRUE(Start());
-    const detail::cnr::Cnr* c = detail::cnr::CnrOf(Container(0));
+    const pm::detail::cnr::Cnr* c = pm::detail::cnr::CnrOf(Container(0));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->emptyText.toStdString(),
               "Add a record with Record > New or Ctrl+N, or open a file.");
@@ -313,7 +314,7 @@ TEST_F(HabitsTest, AMultiLineMemoSurvivesTheDialogASaveAndALoad) {
         pmtest::TypeText(memo, "in the safe");
         pmtest::ClickWindow(WinWindowFromID(dlg, DID_OK));
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CONFIGURE_RECORD));
     Key(Container(0), 's');
     Stop();
     ASSERT_TRUE(Start({"keys.xml"}));
@@ -330,7 +331,7 @@ TEST_F(HabitsTest, ANewDocumentMasksPasswordsInTheRecordDialog) {
                   ES_UNREADABLE) != 0;
         pmtest::PressKey(WinWindowFromID(dlg, IDC_RECORD_USER), VK_ESC);
     });
-    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), 260));
+    ASSERT_TRUE(pmtest::ChooseMenuItem(Frame(), IDM_CONFIGURE_RECORD));
     EXPECT_TRUE(masked);
 }
 

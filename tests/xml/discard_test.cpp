@@ -60,7 +60,7 @@ TEST(Discard, WhatStaysIsWhatRemovingTheChildrenWouldLeave) {
     taken->DocumentElement()->AppendChild(added);
     EXPECT_EQ(static_cast<TDOMElement*>(taken->DocumentElement())->GetAttribute("kind"),
               "big & old");
-    for (std::size_t i : {6, 8, 9, 10, 11}) {
+    for (const std::size_t i : {6U, 8U, 9U, 10U, 11U}) {
         taken->Discard(a[i]);
     }
     EXPECT_EQ(WriteText(taken.get()), "<?xml version=\"1.0\"?>\n<!-- before -->\n"

@@ -1,3 +1,4 @@
+#include "xml/detail/access.h"
 #include "xml/dom.h"
 #include "xml_test_util.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 // Runs `action` and returns the EDOMError message and code it raises.
 std::string DOMError(const std::function<void()>& action, std::int32_t* code = nullptr) {
@@ -275,6 +276,75 @@ TEST_F(Tree, AttributeValueJoinsItsChildren) {
     EXPECT_EQ(NodeAccess::LiveNodes(&doc), 0u);
 }
 
+// Attributes by name id: the same names and values whether the reader left them packed or
+// they are nodes, in batches from any position; pieces for a value with entity references.
+TEST(Document, AttributeTextsGiveNamesByIdAndValuesWithoutMakingNodes) {
+    auto read = ParseText("<r><e a='1' b='' c='three'/></r>");
+    TDOMDocument* doc = read.get();
+    auto* packed = static_cast<TDOMElement*>(doc->DocumentElement()->FirstChild());
+    const std::size_t nodes = NodeAccess::LiveNodes(doc);
+
+    TXMLDocument plain;
+    TDOMElement* built = plain.CreateElement("e");
+    built->SetAttribute("a", "1");
+    built->SetAttribute("b", "");
+    built->SetAttribute("c", "three");
+    TDOMAttr* pieces = plain.CreateAttribute("d");
+    pieces->AppendChild(plain.CreateTextNode("x"));
+    pieces->AppendChild(plain.CreateEntityReference("y"));
+    built->Attributes()->SetNamedItem(pieces);
+
+    struct Case {
+        const TDOMElement* element;
+        std::uint32_t count;
+    };
+    for (const Case& c : {Case{packed, 3}, Case{built, 4}}) {
+        const TDOMDocument* owner = c.element->OwnerDocument();
+        TDOMElement::AttributeText all[8];
+        ASSERT_EQ(c.element->AttributeTexts(0, all, 8), c.count);
+        EXPECT_EQ(all[0].name, owner->FindNameId("a"));
+        EXPECT_EQ(all[0].value, "1");
+        EXPECT_EQ(all[1].value, "");
+        EXPECT_EQ(all[1].pieces, nullptr);
+        EXPECT_EQ(all[2].name, owner->FindNameId("c"));
+        TDOMElement::AttributeText rest[1];
+        EXPECT_EQ(c.element->AttributeTexts(2, rest, 1), c.count);
+        EXPECT_EQ(rest[0].value, "three");
+        EXPECT_EQ(owner->FindNameId("nowhere"), TDOMDocument::kNoNameId);
+    }
+    TDOMElement::AttributeText fourth[1];
+    built->AttributeTexts(3, fourth, 1);
+    EXPECT_EQ(fourth[0].pieces, pieces);
+    EXPECT_EQ(NodeAccess::LiveNodes(doc), nodes) << "no attribute node made";
+}
+
+TEST(Document, SetAttributeTextsWritesAsSetAttributeDoes) {
+    TXMLDocument byName;
+    TDOMElement* root = byName.CreateElement("r");
+    byName.AppendChild(root);
+    TDOMElement* one = byName.CreateElement("e");
+    one->SetAttribute("a", "x<y");
+    one->SetAttribute("b", "2");
+    root->AppendChild(one);
+
+    TXMLDocument byId;
+    TDOMElement* root2 = byId.CreateElement("r");
+    byId.AppendChild(root2);
+    TDOMElement* two = byId.CreateElement("e");
+    const std::uint32_t names[] = {byId.NameId("a"), byId.NameId("b")};
+    const std::string_view values[] = {"x<y", "2"};
+    two->SetAttributeTexts(names, values, 2);
+    root2->AppendChild(two);
+    EXPECT_EQ(WriteText(&byId), WriteText(&byName));
+    EXPECT_EQ(two->GetAttribute("a"), "x<y");
+    EXPECT_EQ(Dump(two), "e[a='x<y' b='2']");
+
+    std::int32_t code = 0;
+    EXPECT_EQ(DOMError([&] { two->SetAttributeTexts(names, values, 1); }, &code),
+              "EDOMInUseAttribute in DOMElement.SetAttributeTexts");
+    EXPECT_EQ(two->GetAttribute("b"), "2");
+}
+
 TEST_F(Tree, SetNamedItemReplacesByNameAndRefusesAttributesInUse) {
     TDOMElement* e = Element("e");
     e->SetAttribute("a", "1");
@@ -376,7 +446,7 @@ TEST(Document, CloneRefusesTheKindsItDoesNotCopy) {
 
 TEST(Document, DocumentTypeMapsStartUnsetAndAreReplacedWhole) {
     TXMLDocument doc;
-    auto* doctype = doc.NewNode<TDOMDocumentType>(NodeAccess::Intern(&doc, "html"));
+    auto* doctype = NodeAccess::New<TDOMDocumentType>(&doc, NodeAccess::Intern(&doc, "html"));
     EXPECT_EQ(doctype->Entities(), nullptr);
     EXPECT_EQ(doctype->Notations(), nullptr);
     TDOMEntity* entity = doc.CreateEntity("xhtml");
@@ -444,7 +514,7 @@ TEST(Document, DeletingTheDocumentReleasesAttachedAndUnattachedNodes) {
     auto* doc = new TXMLDocument;
     TDOMElement* root = doc->CreateElement("root");
     doc->AppendChild(root);
-    for (int i = 0; i < 1000; ++i) {
+    for (std::size_t i = 0; i < 1000; ++i) {
         TDOMElement* e = doc->CreateElement("Item");
         e->SetAttribute("memo", std::string(200 + i, 'm'));
         root->AppendChild(e);

@@ -285,7 +285,7 @@ public:
 
 // The dump of both readers' trees, or the message both raise; "differs" when they disagree.
 std::string BothWays(const std::string& text) {
-    auto outcome = [&text](TXMLReader& reader) {
+    auto outcome = [](TXMLReader& reader) {
         try {
             return Dump(reader.ProcessXML().get());
         } catch (const EXMLReadError& e) {

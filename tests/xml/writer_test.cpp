@@ -1,5 +1,6 @@
 #include "base/exception.h"
 #include "base/stream.h"
+#include "xml/detail/access.h"
 #include "xml/dom.h"
 #include "xml/writer.h"
 #include "xml_test_util.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-using detail::NodeAccess;
+using xml::detail::NodeAccess;
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>\n";
 
@@ -151,7 +152,7 @@ TEST_F(Writing, ReferencesCDATACommentsAndEmptyTexts) {
 }
 
 TEST_F(Writing, OnlyAnHtmlDocumentTypeIsWritten) {
-    auto* html = doc.NewNode<TDOMDocumentType>(NodeAccess::Intern(&doc, "html"));
+    auto* html = NodeAccess::New<TDOMDocumentType>(&doc, NodeAccess::Intern(&doc, "html"));
     TDOMEntity* ids = doc.CreateEntity("xhtml");
     ids->SetPublicID("-//W3C//DTD XHTML 1.0 Strict//EN");
     ids->SetSystemID("http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd");
@@ -168,7 +169,7 @@ TEST_F(Writing, OnlyAnHtmlDocumentTypeIsWritten) {
         << "without recorded identifiers both are empty";
 
     TXMLDocument other;
-    other.AppendChild(other.NewNode<TDOMDocumentType>(NodeAccess::Intern(&other, "HTML")));
+    other.AppendChild(NodeAccess::New<TDOMDocumentType>(&other, NodeAccess::Intern(&other, "HTML")));
     other.AppendChild(other.CreateElement("a"));
     EXPECT_EQ(WriteText(&other), std::string(kDeclaration) + "<a/>\n");
 }

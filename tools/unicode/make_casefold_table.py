@@ -40,7 +40,7 @@ out.write("// The data are Unicode's: Copyright (c) 1991-2022 Unicode, Inc., dis
 out.write("// Unicode License (https://www.unicode.org/license.txt), which allows copying and\n")
 out.write("// redistribution with this notice; see src/base/UNICODE-LICENSE.txt.\n\n")
 out.write('#include "base/casefold_table.h"\n\n')
-out.write("namespace casefold_detail {\n\n")
+out.write("namespace base::detail {\n\n")
 out.write("// clang-format off\n")
 out.write("const FoldEntry kFoldTable[] = {\n")
 for code, folded in entries:
@@ -49,4 +49,4 @@ for code, folded in entries:
 out.write("};\n")
 out.write("// clang-format on\n\n")
 out.write("const std::size_t kFoldTableSize = sizeof kFoldTable / sizeof kFoldTable[0];\n\n")
-out.write("} // namespace casefold_detail\n")
+out.write("} // namespace base::detail\n")

@@ -18,7 +18,7 @@ class QListView;
 class QSplitter;
 class QTreeView;
 
-namespace detail::cnr {
+namespace pm::detail::cnr {
 
 // One CM_ALLOCRECORD's memory: this header, then `count` slots of `stride` bytes, each a Head
 // followed by the record.
@@ -187,8 +187,8 @@ void DestroyViews(Cnr& c);
 
 Cnr* CnrOf(HWND hwnd);
 
-} // namespace detail::cnr
+} // namespace pm::detail::cnr
 
-namespace detail {
+namespace pm::detail {
 void RegisterContainerClass();
 }

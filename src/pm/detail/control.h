@@ -7,7 +7,7 @@
 #include "pm/detail/core.h"
 #include "pm/detail/state.h"
 
-namespace detail {
+namespace pm::detail {
 
 // WM_CONTROL (id, code) to the owner, on behalf of the control.
 inline void NotifyOwner(HWND hwnd, USHORT code, MPARAM mp2 = nullptr) {
@@ -58,4 +58,4 @@ T* WidgetOf(HWND hwnd) {
 
 MRESULT DefaultWindowParams(Window& w, ULONG msg, WNDPARAMS* wp);
 
-} // namespace detail
+} // namespace pm::detail

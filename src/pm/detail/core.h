@@ -24,7 +24,7 @@ class QImage;
 
 class QKeyEvent;
 
-namespace detail {
+namespace pm::detail {
 
 struct Window;
 
@@ -274,4 +274,4 @@ void ApplyPresParams(Window& window);
 // A test may replace the character set used for text crossing into Qt.
 void SetCharsetOverride(const char* charset);
 
-} // namespace detail
+} // namespace pm::detail

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 // Drag information for files given by full name, dropped at a desktop point.
 PDRAGINFO CreateFileDrag(const std::vector<std::string>& files, LONG x, LONG y);
 // Ends the drag: the information and its strings are released.
 void EndDrag(PDRAGINFO info);
 
-} // namespace detail
+} // namespace pm::detail

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace detail {
+namespace pm::detail {
 
 enum HandleKind : ULONG {
     kAnchorHandle = 1,
@@ -36,16 +36,16 @@ template <class T, ULONG Kind>
 class HandleTable {
 public:
     ULONG Add(std::unique_ptr<T> object) {
+        // A freed index comes back once kReuseDelay others wait behind it, or at once when the
+        // table has no new index left.
+        const bool full = slots_.size() > kIndexMask;
         ULONG index;
-        if (free_.size() > kReuseDelay) {
+        if (free_.size() > kReuseDelay || (full && !free_.empty())) {
             index = free_.front();
             free_.pop_front();
-        } else if (slots_.size() <= kIndexMask) {
+        } else if (!full) {
             index = static_cast<ULONG>(slots_.size());
             slots_.emplace_back();
-        } else if (!free_.empty()) {
-            index = free_.front();
-            free_.pop_front();
         } else {
             return NULLHANDLE;
         }
@@ -111,4 +111,4 @@ private:
     std::size_t live_ = 0;
 };
 
-} // namespace detail
+} // namespace pm::detail

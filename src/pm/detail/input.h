@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <memory>
 
-namespace detail {
+namespace pm::detail {
 
 // WM_CHAR's parameters for a Qt key event; false for keys that have no meaning here.
 bool KeyToMessage(const QKeyEvent& e, MPARAM* mp1, MPARAM* mp2);
@@ -18,4 +18,4 @@ int QtKeyFromVk(USHORT vk, bool* keypad);
 // The window whose WM_MOUSEMOVE is being handled now, or NULLHANDLE.
 HWND MouseMoveTarget();
 
-} // namespace detail
+} // namespace pm::detail

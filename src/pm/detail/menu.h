@@ -11,7 +11,7 @@
 class QAction;
 class QMenu;
 
-namespace detail {
+namespace pm::detail {
 
 // One step of the way to an item: the menu window and the item's action in it.
 struct MenuStep {
@@ -32,4 +32,4 @@ bool BarItemRect(HWND bar, QAction* action, RECTL* rect);
 void RegisterMenuClass();
 void ReleaseAccelTables();
 
-} // namespace detail
+} // namespace pm::detail

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-namespace detail {
+namespace pm::detail {
 
 // The top-level window a window belongs to (itself when it is one).
 inline HWND TopLevelOf(HWND hwnd) {
@@ -46,4 +46,4 @@ private:
     bool disabled_ = false;
 };
 
-} // namespace detail
+} // namespace pm::detail

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace detail {
+namespace pm::detail {
 
 struct PresSpace {
     HWND hwnd = NULLHANDLE;
@@ -81,4 +81,4 @@ QCursor CursorOf(const PointerObject& pointer);
 // Routes a paint event of the window through its procedures.
 void RoutePaint(Window& w, QPaintEvent* e, bool* baseCalled);
 
-} // namespace detail
+} // namespace pm::detail

@@ -7,7 +7,7 @@
 struct RECORDCORE;
 struct FIELDINFO;
 
-namespace detail {
+namespace pm::detail {
 
 // The cell of a container's record (column null: the record's own text, or the details view's
 // first column), scrolled into view, in the container's PM coordinates; false when it does
@@ -19,4 +19,4 @@ bool NotebookTabRect(HWND notebook, ULONG pageId, RECTL* rect);
 
 void RegisterNotebookClass();
 
-} // namespace detail
+} // namespace pm::detail

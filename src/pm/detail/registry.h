@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace detail {
+namespace pm::detail {
 
 // The picture path registered for a bitmap or pointer resource.
 std::optional<std::string> BitmapPath(HMODULE hmod, ULONG id);
 std::optional<std::string> PointerPath(HMODULE hmod, ULONG id);
 
-} // namespace detail
+} // namespace pm::detail

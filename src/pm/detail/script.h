@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace detail {
+namespace pm::detail {
 
 // A modal loop about to run, as a user meets it.
 struct ModalStart {
@@ -54,4 +54,4 @@ inline std::function<void()> ScriptedAnswer(const ModalStart& start) {
     return hook != nullptr ? hook->Answer(start) : std::function<void()>();
 }
 
-} // namespace detail
+} // namespace pm::detail

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace detail {
+namespace pm::detail {
 
 // From now on the widget tells assistive technology that it is a password field, with no
 // value and no readable text, whether or not it shows its text on the screen.
@@ -14,4 +14,4 @@ void MarkSecret(QWidget* widget);
 // What assistive technology reads for a cell of a secret column, in place of its text.
 const char* SecretCellText();
 
-} // namespace detail
+} // namespace pm::detail

@@ -11,7 +11,7 @@
 class QApplication;
 class QObject;
 
-namespace detail {
+namespace pm::detail {
 
 struct State {
     HAB hab = NULLHANDLE;
@@ -61,4 +61,4 @@ void ReleaseClipboard();
 void ReleaseDrags();
 void EndSessionLockWatch();
 
-} // namespace detail
+} // namespace pm::detail

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace detail {
+namespace pm::detail {
 
 QString ToQt(std::string_view text);
 inline QString ToQt(PCSZ text) {
@@ -29,4 +29,4 @@ QString MnemonicToQt(const QString& text);
 
 bool CharsetIsUtf8();
 
-} // namespace detail
+} // namespace pm::detail

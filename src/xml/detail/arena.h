@@ -13,7 +13,7 @@
 // as a whole, so its nodes and values come from bump-allocated chunks that die with the
 // document; blocks freed on the way (removed nodes, rewritten values) go on per-size lists for
 // reuse. Nothing here is part of the node tree's interface.
-namespace detail {
+namespace xml::detail {
 
 class Arena {
 public:
@@ -259,4 +259,4 @@ private:
     std::size_t longest_ = 0;
 };
 
-} // namespace detail
+} // namespace xml::detail
