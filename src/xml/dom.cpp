@@ -711,6 +711,11 @@ void TDOMElement::SetAttributeTexts(const std::uint32_t* names, const std::strin
         throw EDOMInUseAttribute("DOMElement.SetAttributeTexts");
     }
     TDOMDocument* doc = OwnerDocument();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (names[i] >= NodeAccess::NameCount(doc)) {
+            throw EDOMIndexSize("DOMElement.SetAttributeTexts");
+        }
+    }
     PackedAttribute* packed = NodeAccess::AllocatePacked(doc, count);
     try {
         for (std::uint32_t i = 0; i < count; ++i) {

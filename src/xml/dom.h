@@ -340,7 +340,8 @@ public:
     std::uint32_t AttributeTexts(std::uint32_t first, AttributeText* out,
                                  std::uint32_t capacity) const;
     // Gives an element without attributes these, in order, as the reader would: names[i]
-    // (ids from NameId, each once) with a copy of values[i].
+    // (ids from NameId, each once) with a copy of values[i]. An id the document never gave
+    // raises EDOMIndexSize.
     void SetAttributeTexts(const std::uint32_t* names, const std::string_view* values,
                            std::uint32_t count);
 

@@ -68,8 +68,8 @@ TEST(ItemFieldWrite, APasswordKeepsItsTrailingBlanksOnEveryWritePath) {
         const char* value;
         const char* stored; // null: not written
     } cases[] = {
-        {"s3cret ", "s3cret "}, {"s3cret\t ", "s3cret\t "}, {"s3cret \r\n", "s3cret "},
-        {"  s3cret", "  s3cret"}, {"   ", nullptr},          {"\t\n", nullptr},
+        {"s3cret ", "s3cret "},   {"s3cret\t ", "s3cret\t "}, {"s3cret \r\n", "s3cret "},
+        {"  s3cret", "  s3cret"}, {"   ", nullptr},           {"\t\n", nullptr},
     };
     auto tree = NewDataTree();
     for (const auto& c : cases) {

@@ -343,6 +343,12 @@ TEST(Document, SetAttributeTextsWritesAsSetAttributeDoes) {
     EXPECT_EQ(DOMError([&] { two->SetAttributeTexts(names, values, 1); }, &code),
               "EDOMInUseAttribute in DOMElement.SetAttributeTexts");
     EXPECT_EQ(two->GetAttribute("b"), "2");
+    TDOMElement* three = byId.CreateElement("e");
+    root2->AppendChild(three);
+    const std::uint32_t unknown[] = {names[0], TDOMDocument::kNoNameId};
+    EXPECT_EQ(DOMError([&] { three->SetAttributeTexts(unknown, values, 2); }, &code),
+              "EDOMIndexSize in DOMElement.SetAttributeTexts");
+    EXPECT_EQ(three->AttributeTexts(0, nullptr, 0), 0u);
 }
 
 TEST_F(Tree, SetNamedItemReplacesByNameAndRefusesAttributesInUse) {

@@ -85,6 +85,9 @@ struct NodeAccess {
     static NameTable::Name InternName(TDOMDocument* doc, std::string_view name) {
         return doc->memory_->names.InternName(name);
     }
+    static std::size_t NameCount(const TDOMDocument* doc) noexcept {
+        return doc->memory_->names.Count();
+    }
     static std::size_t LongestName(const TDOMDocument* doc) noexcept {
         return doc->memory_->names.Longest();
     }
@@ -215,7 +218,9 @@ struct NodeAccess {
     // recursion, after unlinking it from its parent.
     static void Destroy(TDOMNode* node) noexcept;
     // Nodes made by the document and not yet destroyed.
-    static std::size_t LiveNodes(const TDOMDocument* doc) noexcept { return doc->memory_->live_nodes; }
+    static std::size_t LiveNodes(const TDOMDocument* doc) noexcept {
+        return doc->memory_->live_nodes;
+    }
 };
 
 } // namespace xml::detail

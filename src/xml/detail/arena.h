@@ -183,6 +183,8 @@ public:
     }
     const std::string* Intern(std::string_view name) { return InternName(name).text; }
     std::size_t Longest() const noexcept { return longest_; }
+    // How many names the table holds: ids run below this.
+    std::size_t Count() const noexcept { return texts_.size(); }
     // The name with that id, which must have been given out.
     const std::string* Text(std::uint32_t id) const noexcept { return texts_[id]; }
     // The id of a name already in the table; false when it is not.
