@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git
   clang-format clang-tidy # the style check of the changed sources
-  qt6-base-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   libssl-dev libxml2-dev libpugixml-dev
