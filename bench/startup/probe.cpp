@@ -21,8 +21,8 @@
 #include "shell/layouts.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,8 @@ MRESULT FirstPaint(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (g_report) {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+            std::printf("%lld %ld\n",
+                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
                         PeakResidentKiB());
             std::fflush(stdout);
         }

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::int64_t records = 0;
-    for (const TDOMElement* page = FirstPageElement(DataRoot(imported.tree.get()));
-         page != nullptr; page = NextPageElement(page)) {
+    for (const TDOMElement* page = FirstPageElement(DataRoot(imported.tree.get())); page != nullptr;
+         page = NextPageElement(page)) {
         records += CountItemNodes(page);
     }
     if (records != imported.summary.records) {
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto format : {exchange::ExportFormat::Csv, exchange::ExportFormat::KeePassXml}) {
         TMemoryStream out;
         exchange::ExportText(imported.tree.get(), format, out);
-        const exchange::Imported again = exchange::ImportText(
-            std::string_view(out.Memory(), std::size_t(out.Size())), "again");
+        const exchange::Imported again =
+            exchange::ImportText(std::string_view(out.Memory(), std::size_t(out.Size())), "again");
         if (again.summary.records != records ||
             Pages(again.tree.get()) > Pages(imported.tree.get())) {
             std::abort();

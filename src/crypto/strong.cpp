@@ -49,8 +49,7 @@ const unsigned char* Bytes(const void* p) {
 
 bool KdfSettingsAccepted(const KdfSettings& kdf) {
     return kdf.passes >= kMinKdfPasses && kdf.passes <= kMaxKdfPasses &&
-           kdf.memoryKiB >= kMinKdfMemoryKiB && kdf.memoryKiB <= kMaxKdfMemoryKiB &&
-           kdf.lanes == 1;
+           kdf.memoryKiB >= kMinKdfMemoryKiB && kdf.memoryKiB <= kMaxKdfMemoryKiB && kdf.lanes == 1;
 }
 
 bool StartsWithStrongMagic(const void* bytes, std::size_t size) {
@@ -140,9 +139,8 @@ void WriteStrongEnvelope(TMemoryStream& plain, TStream& file, const StrongKey& k
         plain.Size() > 0 ? reinterpret_cast<unsigned char*>(plain.Memory()) : &none;
     const auto size = static_cast<unsigned long long>(plain.Size());
     unsigned char tag[kStrongTagSize];
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(text, tag, nullptr, text, size, head,
-                                                        sizeof head, nullptr, header.nonce,
-                                                        key.Bytes());
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        text, tag, nullptr, text, size, head, sizeof head, nullptr, header.nonce, key.Bytes());
     file.WriteBuffer(head, sizeof head);
     file.WriteBuffer(text, std::int64_t(size));
     file.WriteBuffer(tag, sizeof tag);

@@ -133,6 +133,6 @@ std::shared_ptr<const StrongKey> ReadStrongEnvelope(TStream& file, TMemoryStream
 // construction (HChaCha20 subkey, ChaCha20 keystream from block 1, Poly1305 over the header,
 // the sealed text, their padding and lengths), which gives what
 // crypto_aead_xchacha20poly1305_ietf_decrypt would.
-std::shared_ptr<const StrongKey> DecipherStrongEnvelope(TStream& file, TStream& out,
-                                                       std::string_view passPhrase,
-                                                       std::shared_ptr<const StrongKey> known = {});
+std::shared_ptr<const StrongKey>
+DecipherStrongEnvelope(TStream& file, TStream& out, std::string_view passPhrase,
+                       std::shared_ptr<const StrongKey> known = {});

@@ -1,8 +1,7 @@
 // The strong envelope deciphered in pieces: see DecipherStrongEnvelope in strong.h.
 
-#include "crypto/strong.h"
-
 #include "base/stream.h"
+#include "crypto/strong.h"
 
 #include <array>
 #include <cstring>
@@ -43,8 +42,8 @@ Digest DigestOf(const unsigned char* bytes, std::size_t size, const unsigned cha
 } // namespace
 
 std::shared_ptr<const StrongKey> DecipherStrongEnvelope(TStream& file, TStream& out,
-                                                       std::string_view passPhrase,
-                                                       std::shared_ptr<const StrongKey> known) {
+                                                        std::string_view passPhrase,
+                                                        std::shared_ptr<const StrongKey> known) {
     if (sodium_init() < 0) {
         throw Exception("The cryptographic library could not be started.");
     }

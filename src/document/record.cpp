@@ -147,8 +147,8 @@ private:
         Chunk* NewChunk() {
             Chunk* chunk = std::exchange(spare_, nullptr);
             if (chunk == nullptr) {
-                chunk = static_cast<Chunk*>(
-                    ::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
+                chunk =
+                    static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
             }
             chunk->previous = nullptr;
             chunk->next = nullptr;

@@ -127,8 +127,8 @@ std::string WriteNewFile(TXMLDocument* tree, TStream& out, const SaveOptions& op
             plain.Reserve(expected + expected / 8);
             WriteXMLStream(tree, plain);
             if (options.legacyEnvelope) {
-                EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out),
-                                options.passPhrase, EnvelopeCipher());
+                EncryptEnvelope(plain, std::make_unique<ForwardingStream>(out), options.passPhrase,
+                                EnvelopeCipher());
             } else {
                 WriteStrongEnvelope(plain, out, *key);
             }
@@ -323,9 +323,8 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     return tree;
 }
 
-ReadOutcome ReadDataFileText(const std::string& name, bool encrypted,
-                             const std::string& passPhrase, TMemoryStream& text,
-                             ReadDetails* details) {
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
+                             TMemoryStream& text, ReadDetails* details) {
     auto file = OpenForReading(name);
     const FileContent content = Probe(*file);
     if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
@@ -399,8 +398,8 @@ private:
 
 } // namespace
 
-ReadOutcome CopyDataFileText(const std::string& name, bool encrypted,
-                             const std::string& passPhrase, TStream& out) {
+ReadOutcome CopyDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
+                             TStream& out) {
     auto file = OpenForReading(name);
     const FileContent content = Probe(*file);
     if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {

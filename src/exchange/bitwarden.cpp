@@ -1,10 +1,9 @@
 // Bitwarden's unencrypted JSON export: "folders" (or an organisation's "collections") and
 // "items", each item a login, a secure note, a card, an identity or an SSH key.
 
+#include "base/text.h"
 #include "exchange/book.h"
 #include "exchange/json.h"
-
-#include "base/text.h"
 
 #include <unordered_map>
 
@@ -118,9 +117,8 @@ void ReadItem(Entry& entry, const JsonValue& item) {
     // What cannot come with the record is named, so that nothing is lost unseen.
     if (const JsonValue* history = item.Find("passwordHistory");
         history != nullptr && !history->Items().empty()) {
-        entry.AddExtra("Password history",
-                       IntToStr(std::int64_t(history->Items().size())) +
-                           " earlier passwords (not imported)");
+        entry.AddExtra("Password history", IntToStr(std::int64_t(history->Items().size())) +
+                                               " earlier passwords (not imported)");
     }
     if (const JsonValue* attachments = item.Find("attachments")) {
         for (const JsonValue& attachment : attachments->Items()) {

@@ -22,8 +22,8 @@ void SecureWipeTail(std::string& text, std::size_t keep) noexcept {
 
 namespace {
 
-constexpr std::string Entry::*kTexts[] = {&Entry::title, &Entry::user, &Entry::password,
-                                          &Entry::url, &Entry::notes, &Entry::serial,
+constexpr std::string Entry::*kTexts[] = {&Entry::title,        &Entry::user,      &Entry::password,
+                                          &Entry::url,          &Entry::notes,     &Entry::serial,
                                           &Entry::lastModified, &Entry::expiryDate};
 
 } // namespace

@@ -247,7 +247,8 @@ bool CsvParser::Next(std::vector<std::string>& fields, std::size_t& count) {
         if (p != end && *p == '"') {
             const char* open = p++;
             for (;;) {
-                const char* quote = static_cast<const char*>(std::memchr(p, '"', std::size_t(end - p)));
+                const char* quote =
+                    static_cast<const char*>(std::memchr(p, '"', std::size_t(end - p)));
                 if (quote == nullptr) {
                     FailAt(name_, content_, std::size_t(open - begin),
                            "the quoted field that starts here has no closing quote");

@@ -159,8 +159,8 @@ std::string DescribeImport(const ImportSummary& summary) {
         text = "The file holds no records: nothing was imported.";
     } else {
         text = "Imported " + Counted(summary.records, "record", "records") + " in " +
-               Counted(summary.pages, "page", "pages") + " from the " +
-               FormatName(summary.format) + " file.";
+               Counted(summary.pages, "page", "pages") + " from the " + FormatName(summary.format) +
+               " file.";
     }
     if (summary.memoFields != 0) {
         text += " " + Counted(summary.memoFields, "field", "fields") + " without a column of " +

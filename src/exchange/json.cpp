@@ -84,8 +84,8 @@ private:
     char Peek() const { return AtEnd() ? '\0' : text_[p_]; }
 
     void Blanks() {
-        while (!AtEnd() && (text_[p_] == ' ' || text_[p_] == '\t' || text_[p_] == '\n' ||
-                            text_[p_] == '\r')) {
+        while (!AtEnd() &&
+               (text_[p_] == ' ' || text_[p_] == '\t' || text_[p_] == '\n' || text_[p_] == '\r')) {
             ++p_;
         }
     }

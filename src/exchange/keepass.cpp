@@ -408,8 +408,7 @@ constexpr ContentClasses kContent;
 // does not allow left out. One pass over text that is UTF-8 already (in a UTF-8 process, all
 // but damaged texts); from the first byte that is not, the rest is converted first.
 // `converted` says the text is UTF-8 (and `scratch` holds it).
-void PutEscaped(TextOut& out, std::string_view text, std::string& scratch,
-                bool converted = false) {
+void PutEscaped(TextOut& out, std::string_view text, std::string& scratch, bool converted = false) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t run = 0;
@@ -503,7 +502,8 @@ private:
                 if (!part.empty()) {
                     group = ChildNamed(group, part);
                 }
-                rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+                rest =
+                    slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
             }
             OutGroup& g = groups_[group];
             if (g.notes.empty() && group != 0) {

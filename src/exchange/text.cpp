@@ -1,8 +1,9 @@
 // Texts and dates between the peers' files (UTF-8, UTC timestamps) and ours (the process
 // code page, local date texts), and the form of the readers' failures.
 
-#include "base/dates.h"
 #include "base/text.h"
+
+#include "base/dates.h"
 #include "base/wipe.h"
 #include "crypto/base64.h"
 #include "exchange/book.h"
@@ -256,7 +257,9 @@ bool TextPassesAsUtf8() {
 }
 
 std::size_t Utf8SequenceLength(std::string_view text) noexcept {
-    return text.empty() ? 0 : Utf8Length(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return text.empty()
+               ? 0
+               : Utf8Length(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 std::string FromUtf8(std::string_view text) {

@@ -171,7 +171,8 @@ XmlScanner::Token XmlScanner::Next() {
             }
             const void* less = std::memchr(text_.data() + p_, '<', text_.size() - p_);
             const std::size_t end =
-                less == nullptr ? text_.size() : std::size_t(static_cast<const char*>(less) - text_.data());
+                less == nullptr ? text_.size()
+                                : std::size_t(static_cast<const char*>(less) - text_.data());
             raw_ = text_.substr(p_, end - p_);
             p_ = end;
             if (!wantText_ && !open_.empty()) {
@@ -306,7 +307,7 @@ void XmlScanner::Decode(std::string_view raw, std::string& out) const {
             bool digits = ref.size() > (hex ? 2u : 1u);
             for (std::size_t i = hex ? 2 : 1; i < ref.size() && digits; ++i) {
                 const char c = ref[i];
-                const int d = c >= '0' && c <= '9'           ? c - '0'
+                const int d = c >= '0' && c <= '9'          ? c - '0'
                               : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                             : -1;

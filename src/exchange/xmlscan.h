@@ -41,9 +41,8 @@ public:
 private:
     // Out of the way of the scan: the messages are made only when they are needed.
     [[noreturn, gnu::noinline, gnu::cold]] void FailAt(std::size_t at, std::string_view what) const;
-    [[noreturn, gnu::noinline, gnu::cold]] void FailNaming(std::string_view what,
-                                                          std::string_view name,
-                                                          std::string_view element) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void
+    FailNaming(std::string_view what, std::string_view name, std::string_view element) const;
     void SkipBlanks();
     std::string_view NameAt(std::string_view what);
     void StartTag();

@@ -677,8 +677,8 @@ void SetFocusProxy(Cnr& c) {
         return;
     }
     QWidget* main = ListMode(c) ? static_cast<QWidget*>(v.icons) : v.left;
-    const bool had = c.self->hasFocus() || v.icons->hasFocus() || v.left->hasFocus() ||
-                     v.right->hasFocus();
+    const bool had =
+        c.self->hasFocus() || v.icons->hasFocus() || v.left->hasFocus() || v.right->hasFocus();
     c.self->setFocusProxy(main);
     if (had) {
         main->setFocus(Qt::OtherFocusReason);

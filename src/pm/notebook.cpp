@@ -101,8 +101,8 @@ public:
     std::vector<Page> pages;
     ULONG nextId = 1;
     ULONG top = 0;
-    bool syncing = false; // the program moves the tab bar: no notification
-    bool barHidden = false;  // hidden while tabs change, until the layout runs
+    bool syncing = false;   // the program moves the tab bar: no notification
+    bool barHidden = false; // hidden while tabs change, until the layout runs
     bool layoutPosted = false;
     QRect pane;
     QRect statusRect;

@@ -84,7 +84,8 @@ bool ImportOtherFormat(const std::string& name) {
     const std::string_view text = content->Text();
     const exchange::Format format = exchange::DetectFormat(text);
     if (format == exchange::Format::DataFile ||
-        (format == exchange::Format::Unknown && (IsEncryptedFileName(name) || IsStrongFile(name)))) {
+        (format == exchange::Format::Unknown &&
+         (IsEncryptedFileName(name) || IsStrongFile(name)))) {
         return false;
     }
     exchange::Imported imported;
@@ -135,8 +136,8 @@ void ExportOtherFormat(std::string name, ExportChoice format) {
         return;
     }
     if (FileExists(name) &&
-        WinMessageBox(HWND_DESKTOP, NULLHANDLE, DocumentMessage(IDMSG_OVERWRITE), kWarningTitle,
-                      0, MB_YESNO | MB_ICONQUESTION) != MBID_YES) {
+        WinMessageBox(HWND_DESKTOP, NULLHANDLE, DocumentMessage(IDMSG_OVERWRITE), kWarningTitle, 0,
+                      MB_YESNO | MB_ICONQUESTION) != MBID_YES) {
         return;
     }
     CvPageManegerClass& pm = PageManager();

@@ -249,8 +249,7 @@ void WipedBuffer::Release(const char* from, const char* to) noexcept {
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
-    if (start >= end ||
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) {
+    if (start >= end || madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) {
         return;
     }
     const auto base = reinterpret_cast<std::uintptr_t>(data_);

@@ -1,9 +1,8 @@
 #include "xml/reader.h"
 
-#include "xml/detail/access.h"
-
 #include "base/text.h"
 #include "base/wipe.h"
+#include "xml/detail/access.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,8 +1,7 @@
 #include "xml/writer.h"
 
-#include "xml/detail/access.h"
-
 #include "base/wipe.h"
+#include "xml/detail/access.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -369,7 +369,8 @@ TEST_F(Cli, ConvertWritesTheStrongEnvelopeUnlessToldAndInfoTellsTheForm) {
         {{"--legacy"}, "legacy encrypted (SHA-256 key, Blowfish-CBC)"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"convert", "a.xml", "b.crp", "--new-passphrase-file", "new"};
+        std::vector<std::string> args = {"convert", "a.xml", "b.crp", "--new-passphrase-file",
+                                         "new"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ASSERT_EQ(Invoke(args).status, 0) << c.form;
         const Outcome info = Invoke({"info", "b.crp"});
@@ -381,10 +382,10 @@ TEST_F(Cli, ConvertWritesTheStrongEnvelopeUnlessToldAndInfoTellsTheForm) {
     EXPECT_EQ(Invoke({"info", "a.xml"}).out, "plain xml\n");
 
     // The same pass phrase and no new settings: the same salt and settings, a new nonce.
-    ASSERT_EQ(Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new", kCheap,
-                      kCheapMemory})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Invoke({"convert", "a.xml", "b.crp", "--new-passphrase-file", "new", kCheap, kCheapMemory})
+            .status,
+        0);
     ASSERT_EQ(Invoke({"convert", "b.crp", "c.crp", "--passphrase-file", "new"}).status, 0);
     const std::string b = ReadBytes(Path("b.crp")), c = ReadBytes(Path("c.crp"));
     EXPECT_EQ(b.substr(0, 36), c.substr(0, 36));
@@ -496,8 +497,8 @@ TEST_F(Cli, CatStreamsATextOfManyPiecesFromEitherEnvelopeAndTellsAFullOutput) {
 
 // The tests' own writer and reader of the strong envelope, made from its layout table alone.
 int Peer(const std::string& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir + "' && '" CORVANE_PYTHON "' '" CORVANE_FORMAT2_PEER
-                                "' " + arguments;
+    const std::string command =
+        "cd '" + dir + "' && '" CORVANE_PYTHON "' '" CORVANE_FORMAT2_PEER "' " + arguments;
     return std::system(command.c_str());
 }
 
@@ -564,8 +565,7 @@ TEST_F(Cli, ListColumnsFollowTheWidthsTheTerminalShows) {
     ::unsetenv("LC_ALL");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("  User    Password"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e  --------"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("  \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e  --------"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("  \xc3\xa9\\x01   --------"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  \xffz      --------"), std::string::npos) << run.out;

@@ -49,8 +49,8 @@ TEST(StrongEnvelope, KeyDerivationIsArgon2idAsPublished) {
     // libsodium's own Argon2id v1.3 vector (pwhash_argon2id, tv3): t = 19, m = 4096 KiB, p = 1.
     const std::uint8_t salt[16] = {'>', 'A', ' ', '1', '6', '-', 'b', 'y',
                                    't', 'e', 's', ' ', 's', 'a', 'l', 't'};
-    const StrongKey key("^T5H$JYt39n%K*j:W]!1s?vg!:jGi]Ax?..l7[p0v:1jHTpla9;]bUN;?bWyCbtqg ",
-                        salt, KdfSettings{19, 4096, 1});
+    const StrongKey key("^T5H$JYt39n%K*j:W]!1s?vg!:jGi]Ax?..l7[p0v:1jHTpla9;]bUN;?bWyCbtqg ", salt,
+                        KdfSettings{19, 4096, 1});
     EXPECT_EQ(Bytes(key.Bytes(), 32),
               FromHex("96d07fb9ed643ed04c0467eccac3293e2804ea188d10a67dbecf2f2cd5434060"));
     EXPECT_EQ(Bytes(key.Salt(), 16), Bytes(salt, 16));
@@ -71,8 +71,9 @@ TEST(StrongEnvelope, TheCipherIsXChaCha20Poly1305AsPublished) {
     auto* p = reinterpret_cast<unsigned char*>(text.data());
     unsigned char tag[16];
     ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
-                  p, tag, nullptr, p, text.size(), reinterpret_cast<const unsigned char*>(ad.data()),
-                  ad.size(), nullptr, nonce, key),
+                  p, tag, nullptr, p, text.size(),
+                  reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr, nonce,
+                  key),
               0);
     EXPECT_EQ(text + Bytes(tag, 16),
               FromHex("bd6d179d3e83d43b9576579493c0e939572a1700252bfaccbed2902c21396cbb731c7f1b0b"
@@ -146,8 +147,8 @@ TEST(StrongEnvelope, AKnownKeyIsUsedOnlyWhereItFits) {
     in.SetPosition(0);
     const auto used = ReadStrongEnvelope(in, plain, "pass", another);
     EXPECT_NE(used, another);
-    EXPECT_TRUE(used->Fits(ParseStrongHeader(reinterpret_cast<const std::uint8_t*>(file.data()),
-                                             file.size())));
+    EXPECT_TRUE(used->Fits(
+        ParseStrongHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())));
 }
 
 TEST(StrongEnvelope, EveryByteChangedAnywhereIsRefused) {
@@ -180,9 +181,12 @@ TEST(StrongEnvelope, HeadersOutsideTheLimitsAreRefusedBeforeAnyDerivation) {
                                "it is damaged or was not made by Corvane.";
     // 4 TiB, and the rest: a derivation would have been the wrong pass phrase, or no memory.
     const std::pair<std::string, const char*> cases[] = {
-        {with(12, 0xFFFFFFFF), "m = 4 TiB"}, {with(12, 4194305), "m just above"},
-        {with(12, 8191), "m just below"},    {with(8, 0), "t = 0"},
-        {with(8, 65), "t = 65"},             {with(16, 0), "p = 0"},
+        {with(12, 0xFFFFFFFF), "m = 4 TiB"},
+        {with(12, 4194305), "m just above"},
+        {with(12, 8191), "m just below"},
+        {with(8, 0), "t = 0"},
+        {with(8, 65), "t = 65"},
+        {with(16, 0), "p = 0"},
         {with(16, 2), "p = 2"},
     };
     for (const auto& [changed, what] : cases) {
@@ -215,8 +219,8 @@ TEST(StrongEnvelope, AnyMinorVersionIsRead) {
     // The minor is part of the associated data: a file of minor 7 is sealed as one.
     TMemoryStream plain;
     plain.WriteText(kText);
-    StrongHeader header = ParseStrongHeader(reinterpret_cast<const std::uint8_t*>(file.data()),
-                                            file.size());
+    StrongHeader header =
+        ParseStrongHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     header.minor = 7;
     std::uint8_t head[60];
     FormatStrongHeader(header, head);
@@ -242,8 +246,8 @@ std::string Stream(const std::string& file, const std::string& passPhrase,
         DecipherStrongEnvelope(in, out, passPhrase, std::move(known));
     } catch (...) {
         if (written != nullptr) {
-            *written = std::string(out.Memory() == nullptr ? "" : out.Memory(),
-                                   std::size_t(out.Size()));
+            *written =
+                std::string(out.Memory() == nullptr ? "" : out.Memory(), std::size_t(out.Size()));
         }
         throw;
     }
@@ -253,10 +257,10 @@ std::string Stream(const std::string& file, const std::string& passPhrase,
 TEST(StrongEnvelopeInPieces, GivesWhatLibsodiumsDecryptionGivesAtEveryLength) {
     const auto key = StrongKey::Draw("pass", kCheap);
     // Around ChaCha20's blocks, Poly1305's 16 bytes and the 64 KiB pieces.
-    for (std::size_t length : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16),
-                               std::size_t(63), std::size_t(64), std::size_t(65),
-                               std::size_t(65535), std::size_t(65536), std::size_t(65537),
-                               std::size_t(3 * 65536 + 100)}) {
+    for (std::size_t length :
+         {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(63),
+          std::size_t(64), std::size_t(65), std::size_t(65535), std::size_t(65536),
+          std::size_t(65537), std::size_t(3 * 65536 + 100)}) {
         std::string text(length, '\0');
         for (std::size_t i = 0; i < length; ++i) {
             text[i] = char(i * 131 + i / 7);

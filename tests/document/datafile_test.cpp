@@ -77,8 +77,10 @@ TEST_F(DataFile, EveryFormRoundTripsTheTreeAndIsOwnerOnly) {
         std::size_t overhead; // bytes beyond the text
     };
     const Case cases[] = {
-        {"keys.xml", false, DataForm::Plain, 0},   {"keys", false, DataForm::Plain, 0},
-        {"keys.crp", false, DataForm::Strong, 76}, {"KEYS.CRP", true, DataForm::Legacy, 16},
+        {"keys.xml", false, DataForm::Plain, 0},
+        {"keys", false, DataForm::Plain, 0},
+        {"keys.crp", false, DataForm::Strong, 76},
+        {"KEYS.CRP", true, DataForm::Legacy, 16},
     };
     for (const Case& c : cases) {
         const auto tree = Tree("v1");
@@ -260,7 +262,7 @@ TEST_F(DataFile, AWrongPassPhraseAndDamageAreOneErrorInEitherEnvelope) {
     WriteBytes("short.crp", "0123456789");
     WriteBytes("sixteen.crp", std::string(16, 'x'));
     const std::pair<const char*, const char*> cases[] = {
-        {"strong.crp", "wrong"}, {"legacy.crp", "wrong"},   {"cut.crp", "pass"},
+        {"strong.crp", "wrong"}, {"legacy.crp", "wrong"}, {"cut.crp", "pass"},
         {"short.crp", "pass"},   {"sixteen.crp", "pass"},
     };
     for (const auto& [name, passPhrase] : cases) {

@@ -292,8 +292,7 @@ struct Before {
 };
 
 Before Remember(const CvXMLDocClass& doc) {
-    return Before{doc.GetFileName(), doc.IsEncrypted(), doc.GetPassPhrase(), doc.Key(),
-                  doc.Tree()};
+    return Before{doc.GetFileName(), doc.IsEncrypted(), doc.GetPassPhrase(), doc.Key(), doc.Tree()};
 }
 
 void ExpectUnchanged(const CvXMLDocClass& doc, const Before& before, const std::string& what) {

@@ -17,7 +17,8 @@ constexpr char kCsv[] =
     "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
     "\"Last Modified\",\"Created\"\n"
     "\"Root/Mail\",\"Box\",\"al\",\"p<w\",\"\",\"\",\"\",\"0\",\"2025-01-02T00:00:00Z\",\"\"\n"
-    "\"Root/Bank\",\"Card\",\"me\",\"1234\",\"\",\"\",\"otp\",\"0\",\"2025-01-03T00:00:00Z\",\"\"\n";
+    "\"Root/"
+    "Bank\",\"Card\",\"me\",\"1234\",\"\",\"\",\"otp\",\"0\",\"2025-01-03T00:00:00Z\",\"\"\n";
 
 constexpr char kExisting[] =
     "<?xml version=\"1.0\"?>\n<CorvaneData>\n"
@@ -77,8 +78,9 @@ TEST_F(CliExchange, ImportMakesANewDataFileOrAddsToAnExistingOneThroughTheBackup
                                   "[Mail|]\n  Box|al|p<w|----|----|----|2025/01/02|today|off\n"
                                   "[Bank|]\n  Card|me|1234|----|----|TOTP: otp|2025/01/03|today|"
                                   "off\n");
-    EXPECT_NE(ReadBytes(dir / "keys.xml").find("  <DocumentLockState LockState=\"Hide\"/>\n"
-                                               "</CorvaneData>"),
+    EXPECT_NE(ReadBytes(dir / "keys.xml")
+                  .find("  <DocumentLockState LockState=\"Hide\"/>\n"
+                        "</CorvaneData>"),
               std::string::npos)
         << "the file keeps its display mode, last";
     EXPECT_EQ(ReadBytes(dir / "keys.BK1"), kExisting);
@@ -100,10 +102,11 @@ TEST_F(CliExchange, ImportOfWhatItCannotReadSaysWhyAndWritesNothing) {
     WriteBytes(dir / "bad.csv", "Title,Password\nx,1,2\n");
     WriteBytes(dir / "notes.txt", "hello\n");
     WriteBytes(dir / "target.txt", "not a data file\n");
-    WriteBytes(dir / "locked.crp", std::string("\x93\x11\x42\x00\x17\x2a\x33\x44\x55", 9) +
-                                       std::string(64, '\x7f'));
+    WriteBytes(dir / "locked.crp",
+               std::string("\x93\x11\x42\x00\x17\x2a\x33\x44\x55", 9) + std::string(64, '\x7f'));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"import", "bad.csv", "out.xml"}, "In bad.csv (line 2): 3 fields where the header has 2\n"},
+        {{"import", "bad.csv", "out.xml"},
+         "In bad.csv (line 2): 3 fields where the header has 2\n"},
         {{"import", "notes.txt", "out.xml"},
          "notes.txt is in no format Corvane imports. Corvane imports its own data files, CSV "
          "files as KeePassXC, Bitwarden and web browsers write them, the XML export of KeePass 2 "
@@ -146,8 +149,8 @@ TEST_F(CliExchange, ExportWritesThePeersFormatOwnerOnlyAndWarnsOfTheClearText) {
                   .status,
               0);
     WriteBytes(dir / "out.xml", "old", 0644);
-    const ProgramRun xml = Cli({"export", "keys.crp", "out.xml", "--format=keepass-xml",
-                                "--passphrase-file", "pass"});
+    const ProgramRun xml =
+        Cli({"export", "keys.crp", "out.xml", "--format=keepass-xml", "--passphrase-file", "pass"});
     ASSERT_EQ(xml.status, 0) << xml.err;
     EXPECT_NE(ReadBytes(dir / "out.xml").find("<Value ProtectInMemory=\"True\">r</Value>"),
               std::string::npos);

@@ -62,8 +62,8 @@ const Fixture kFixtures[] = {
      "  Router|admin|s3cret|----|SN-1|first|today|today|off\n"
      "  Empty|----|----|----|----|----|today|today|off\n",
      0},
-    {"One group name for every record is a page of that name, not the root",
-     "one.csv", "Group,Title,Password\nMail,a,1\n/Mail/,b,2\n",
+    {"One group name for every record is a page of that name, not the root", "one.csv",
+     "Group,Title,Password\nMail,a,1\n/Mail/,b,2\n",
      "[Mail|]\n  a|----|1|----|----|----|today|today|off\n"
      "  b|----|2|----|----|----|today|today|off\n",
      0},
@@ -223,7 +223,8 @@ TEST_F(Exchange, BadInputNamesItsLineAndPositionAndImportsNothing) {
         {"Title,Password\nalone\n", "In f (line 2): 1 field where the header has 2"},
         {"{\"items\": [\n  {\"name\": \"a\",}\n]}",
          "In f (line 2 pos 16): a member name in double quotes was expected"},
-        {"{\"items\": [1, 2", "In f (line 1 pos 16): the text ends where \",\" or \"]\" was expected"},
+        {"{\"items\": [1, 2",
+         "In f (line 1 pos 16): the text ends where \",\" or \"]\" was expected"},
         {"{\"items\": [\"\x01\"]}",
          "In f (line 1 pos 13): a control character inside a string (it must be written as an "
          "escape)"},
@@ -240,9 +241,11 @@ TEST_F(Exchange, BadInputNamesItsLineAndPositionAndImportsNothing) {
          "In f (line 1 pos 34): \"&\" that starts no reference (write it \"&amp;\")"},
         {"<KeePassFile><Root><Group><Name>&#1;</Name>",
          "In f (line 1 pos 33): a reference to no character XML allows"},
-        {"<KeePassFile>\n<Root>\n", "In f (line 3 pos 1): the text ends inside the element \"Root\""},
+        {"<KeePassFile>\n<Root>\n",
+         "In f (line 3 pos 1): the text ends inside the element \"Root\""},
         {"<KeePassFile/>\n<KeePassFile/>", "In f (line 2 pos 1): a second document element"},
-        {"<KeePassFile><!-- no end", "In f (line 1 pos 14): the comment that starts here is not closed"},
+        {"<KeePassFile><!-- no end",
+         "In f (line 1 pos 14): the comment that starts here is not closed"},
         {"<KeePassFile a=1/>", "In f (line 1 pos 16): the attribute value must be in quotes"},
         {"<KeePassFile><Root><Group><Entry><String><Key>Password</Key>\n"
          "<Value Protected=\"True\">AAAA</Value></String></Entry></Group></Root></KeePassFile>",
@@ -269,8 +272,9 @@ std::unique_ptr<TXMLDocument> Sample() {
     TDOMElement* root = tree->DocumentElement();
     TDOMElement* mail = AppendPageElement(root, "Mail/Work", "Web \"accounts\"");
     AppendPageStyle(mail, "", NaturalColumnTable());
-    AddRecord(mail, {"Box \xC3\xA9", "al,ice", "a\"b'c&d<e>f\tg", "https://m.example/?a=1&b=2",
-                     "SN 1", "line 1\nline 2, \"quoted\"", "2024/02/29", "2027/01/31"},
+    AddRecord(mail,
+              {"Box \xC3\xA9", "al,ice", "a\"b'c&d<e>f\tg", "https://m.example/?a=1&b=2", "SN 1",
+               "line 1\nline 2, \"quoted\"", "2024/02/29", "2027/01/31"},
               true);
     AddRecord(mail, {"Empty", "", "", "", "", "", "2020/01/01", ""}, false);
     TDOMElement* other = AppendPageElement(root, "Bank", "");

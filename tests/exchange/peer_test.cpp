@@ -81,8 +81,8 @@ TEST_F(Peer, ADatabaseMadeByThePeerComesInWithEveryFieldFromItsXmlAndItsCsv) {
     KpxcOk({"add", "-q", "-u", "root-user", "--url", "https://top.example", "--notes",
             "first line\nsecond line", "-p", "peer.kdbx", "Top"},
            "T0p!\n");
-    KpxcOk({"add", "-q", "-u", "\xC3\xA9lise", "--url", "https://mail.example/?a=1&b=2",
-            "--notes", "Ligne 1\nLigne 2 \xC2\xAB\xC3\xBC\xC2\xBB", "-p", "peer.kdbx",
+    KpxcOk({"add", "-q", "-u", "\xC3\xA9lise", "--url", "https://mail.example/?a=1&b=2", "--notes",
+            "Ligne 1\nLigne 2 \xC2\xAB\xC3\xBC\xC2\xBB", "-p", "peer.kdbx",
             "Mail/Work/Bo\xC3\xAEte \xE6\x97\xA5\xE6\x9C\xAC"},
            "s\xC3\xA9<cr&t\"', x\n");
     KpxcOk({"add", "-q", "-u", "me", "-p", "peer.kdbx", "Bank/Card"}, "1234\n");
@@ -116,16 +116,15 @@ TEST_F(Peer, ADatabaseMadeByThePeerComesInWithEveryFieldFromItsXmlAndItsCsv) {
         "  Card|me|1234|----|----|----|today|today|off\n";
     EXPECT_EQ(DumpOf("from-xml.xml"),
               added +
-              "[Expiring|Soon gone]\n"
-              "  Licence|----|k3y|----|----|Tags: work\nPIN: 9876|2025/03/01|2027/06/30|on\n");
+                  "[Expiring|Soon gone]\n"
+                  "  Licence|----|k3y|----|----|Tags: work\nPIN: 9876|2025/03/01|2027/06/30|on\n");
 
     // The CSV has no group notes, expiry, tags or custom fields.
     const ProgramRun fromCsv = Cli({"import", "peer-export.csv", "from-csv.xml"});
     ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
     EXPECT_EQ(DumpOf("from-csv.xml"),
-              added +
-              "[Expiring|]\n"
-              "  Licence|----|k3y|----|----|----|2025/03/01|today|off\n");
+              added + "[Expiring|]\n"
+                      "  Licence|----|k3y|----|----|----|2025/03/01|today|off\n");
 }
 
 TEST_F(Peer, AFileFromCorvaneGoesIntoThePeer) {
@@ -133,8 +132,9 @@ TEST_F(Peer, AFileFromCorvaneGoesIntoThePeer) {
     TDOMElement* root = tree->DocumentElement();
     TDOMElement* mail = AppendPageElement(root, "Mail/Work", "Web accounts");
     AppendPageStyle(mail, "", NaturalColumnTable());
-    AddRecord(mail, {"Box \xC3\xA9", "al\"ice", "a<b&c>d'e", "https://m.example/?a=1&b=2", "SN-7",
-                     "line 1\nline 2 \xE6\x97\xA5", "2024/02/29", "2027/01/31"},
+    AddRecord(mail,
+              {"Box \xC3\xA9", "al\"ice", "a<b&c>d'e", "https://m.example/?a=1&b=2", "SN-7",
+               "line 1\nline 2 \xE6\x97\xA5", "2024/02/29", "2027/01/31"},
               true);
     TDOMElement* bank = AppendPageElement(root, "Bank", "");
     AppendPageStyle(bank, "", NaturalColumnTable());
@@ -142,7 +142,8 @@ TEST_F(Peer, AFileFromCorvaneGoesIntoThePeer) {
     AppendDocumentLockState(root, LockNormal);
     ASSERT_TRUE(SaveDataFile(tree.get(), dir / "ours.xml", SaveOptions{}).Saved());
 
-    const ProgramRun exported = Cli({"export", "ours.xml", "to-peer.xml", "--format", "keepass-xml"});
+    const ProgramRun exported =
+        Cli({"export", "ours.xml", "to-peer.xml", "--format", "keepass-xml"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.err,
               "to-peer.xml holds every password in clear text: keep it safe, and delete it once "
@@ -157,8 +158,8 @@ TEST_F(Peer, AFileFromCorvaneGoesIntoThePeer) {
               "-a", "Notes", "-a", "Serial number", "imported.kdbx", "Mail/Work/Box \xC3\xA9"});
     EXPECT_EQ(box.out, "Box \xC3\xA9\nal\"ice\na<b&c>d'e\nhttps://m.example/?a=1&b=2\nline 1\n"
                        "line 2 \xE6\x97\xA5\nSN-7\n");
-    const ProgramRun card = Kpxc({"show", "-q", "-s", "-a", "UserName", "-a", "Password",
-                                  "imported.kdbx", "Bank/Card"});
+    const ProgramRun card = Kpxc(
+        {"show", "-q", "-s", "-a", "UserName", "-a", "Password", "imported.kdbx", "Bank/Card"});
     EXPECT_EQ(card.out, "me\n1234\n");
 
     // What the peer keeps of dates and expiry, read back through its own export.

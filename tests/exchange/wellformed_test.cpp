@@ -87,8 +87,7 @@ TEST_F(WellFormed, EveryDataFileWeWritePlainOrDecipheredPassesXmllint) {
             ASSERT_EQ(ReadDataFileText(dir / "secret.crp", true, "phrase", deciphered),
                       ReadOutcome::Loaded);
             EXPECT_EQ(
-                XmllintErrors(std::string(deciphered.Memory(), std::size_t(deciphered.Size()))),
-                "")
+                XmllintErrors(std::string(deciphered.Memory(), std::size_t(deciphered.Size()))), "")
                 << (legacy ? "legacy" : "strong");
             EXPECT_EQ(TextsOf(ReadDataFile(dir / "secret.crp", true, "phrase", outcome).get()),
                       expected);

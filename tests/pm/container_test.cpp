@@ -499,11 +499,10 @@ TEST_F(ContainerTest, AHiddenContainerMakesItsViewsWhenItFirstShowsOrIsAskedWher
     // Two containers that do not show, filled, sorted, filtered and selected as a page that
     // is not on top is.
     const HWND visible = cnr;
-    const HWND hidden[2] = {
-        WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360, owner, HWND_TOP,
-                        7, nullptr, nullptr),
-        WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360, owner, HWND_TOP,
-                        8, nullptr, nullptr)};
+    const HWND hidden[2] = {WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360,
+                                            owner, HWND_TOP, 7, nullptr, nullptr),
+                            WinCreateWindow(owner, WC_CONTAINER, "", CCS_SINGLESEL, 0, 0, 640, 360,
+                                            owner, HWND_TOP, 8, nullptr, nullptr)};
     for (HWND h : hidden) {
         cnr = h;
         SetupColumns();

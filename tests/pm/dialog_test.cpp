@@ -372,10 +372,8 @@ TEST_F(DialogTest, FileDialogOffersTheTypeListAndTellsWhichTypeWasLeftSelected) 
     fd.fl = FDS_OPEN_DIALOG;
     fd.papszITypeList = types;
     const std::string name = pmtest::ArtifactPath("typed.json");
-    const std::pair<const char*, PSZ> cases[] = {{"JSON (*.json)", json},
-                                                 {"CSV (*.csv)", csv},
-                                                 {"All files (*)", nullptr},
-                                                 {"", json}};
+    const std::pair<const char*, PSZ> cases[] = {
+        {"JSON (*.json)", json}, {"CSV (*.csv)", csv}, {"All files (*)", nullptr}, {"", json}};
     for (const auto& [chosen, expected] : cases) {
         std::strcpy(fd.szFullFile, "*.crp;*.xml");
         fd.pszIType = json; // selected first; "" leaves it so

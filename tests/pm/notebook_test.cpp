@@ -215,8 +215,8 @@ TEST_F(NotebookTest, ManyPagesAtOnceGetTheTabsAQtTabBarWouldGiveThem) {
     // As a large file opens: pages added and named in a row, with the loop not running.
     std::vector<ULONG> ids;
     for (int i = 0; i < 60; ++i) {
-        const std::string tab = i % 7 == 0 ? "A rather long page name " + std::to_string(i)
-                                           : "P" + std::to_string(i);
+        const std::string tab =
+            i % 7 == 0 ? "A rather long page name " + std::to_string(i) : "P" + std::to_string(i);
         ids.push_back(AddPage(tab.c_str(), "s"));
     }
     WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(ids[3]), MPFROMP("Renamed & longer"));

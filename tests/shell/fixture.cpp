@@ -32,7 +32,8 @@ const char* const kSmallFile =
 
 bool Enciphered(const std::string& name, const std::string& passPhrase) {
     const std::string bytes = ReadBytes(name);
-    if (bytes.find("<?xml") != std::string::npos || bytes.find("CorvaneData") != std::string::npos) {
+    if (bytes.find("<?xml") != std::string::npos ||
+        bytes.find("CorvaneData") != std::string::npos) {
         return false;
     }
     ReadOutcome outcome{};
@@ -47,8 +48,8 @@ std::string DataFile(const std::string& pages) {
     return "<?xml version=\"1.0\"?>\n<CorvaneData>" + pages + "</CorvaneData>\n";
 }
 
-void WriteDataFile(const std::string& name, const std::string& text,
-                   const std::string& passPhrase, bool legacy) {
+void WriteDataFile(const std::string& name, const std::string& text, const std::string& passPhrase,
+                   bool legacy) {
     if (passPhrase.empty()) {
         WriteBytes(name, text);
         return;

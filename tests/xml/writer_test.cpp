@@ -169,7 +169,8 @@ TEST_F(Writing, OnlyAnHtmlDocumentTypeIsWritten) {
         << "without recorded identifiers both are empty";
 
     TXMLDocument other;
-    other.AppendChild(NodeAccess::New<TDOMDocumentType>(&other, NodeAccess::Intern(&other, "HTML")));
+    other.AppendChild(
+        NodeAccess::New<TDOMDocumentType>(&other, NodeAccess::Intern(&other, "HTML")));
     other.AppendChild(other.CreateElement("a"));
     EXPECT_EQ(WriteText(&other), std::string(kDeclaration) + "<a/>\n");
 }

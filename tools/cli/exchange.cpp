@@ -57,11 +57,11 @@ Arguments Parse(int argc, char** argv) {
             name.resize(equals);
             hasValue = true;
         }
-        const bool known = name == "passphrase-file" ||
-                           (import && (name == "generations" || name == "backup-dir" ||
-                                       name == "legacy" || name == "kdf-passes" ||
-                                       name == "kdf-memory")) ||
-                           (!import && name == "format");
+        const bool known =
+            name == "passphrase-file" ||
+            (import && (name == "generations" || name == "backup-dir" || name == "legacy" ||
+                        name == "kdf-passes" || name == "kdf-memory")) ||
+            (!import && name == "format");
         if (!known) {
             Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
         }
@@ -231,9 +231,10 @@ int Import(const Arguments& args) {
     }
     bool kdfGiven = false;
     KdfSettings kdf = NewKeySettings;
-    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB =
-        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, kdfGiven);
+    kdf.passes =
+        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
+    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
+                                 kdf.memoryKiB, kdfGiven);
     // An existing data file keeps its pages, its form and its key, and takes the imported
     // pages after its own.
     const bool exists = FileExists(target);

@@ -337,9 +337,10 @@ int Convert(const Arguments& args) {
     options.legacyEnvelope = args.legacy;
     bool kdfGiven = false;
     KdfSettings kdf = NewKeySettings;
-    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB =
-        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, kdfGiven);
+    kdf.passes =
+        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
+    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
+                                 kdf.memoryKiB, kdfGiven);
     if (args.legacy && !options.encrypted) {
         Fail(kUsage, "--legacy needs an OUT whose name ends in .crp");
     }

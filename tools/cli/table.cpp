@@ -1,8 +1,8 @@
 #include "table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 
 namespace {

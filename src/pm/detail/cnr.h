@@ -39,7 +39,7 @@ struct Head {
     HWND owner = NULLHANDLE;
     ULONG order = 0; // position in the item order while inserted
     Chunk* chunk = nullptr;
-    LONG row = -1; // row of the model while shown, else -1
+    LONG row = -1;  // row of the model while shown, else -1
     ULONG mark = 0; // scratch of one message (the records CM_SETRECORDORDER has seen), else 0
 };
 static_assert(sizeof(Head) % 16 == 0);
@@ -68,13 +68,13 @@ class Views;
 // The container's state.
 struct Cnr {
     HWND hwnd = NULLHANDLE;
-    QWidget* self = nullptr;        // the window's widget
-    const Window* window = nullptr; // its record, for the style
-    bool miniRecords = false;       // CCS_MINIRECORDCORE
-    std::vector<RECORDCORE*> order; // every inserted record, in item order
-    std::vector<RECORDCORE*> rows;  // the ones shown (not filtered), in item order
+    QWidget* self = nullptr;            // the window's widget
+    const Window* window = nullptr;     // its record, for the style
+    bool miniRecords = false;           // CCS_MINIRECORDCORE
+    std::vector<RECORDCORE*> order;     // every inserted record, in item order
+    std::vector<RECORDCORE*> rows;      // the ones shown (not filtered), in item order
     std::vector<RECORDCORE*> spareRows; // CM_FILTER's room for the next rows
-    std::size_t committed = 0;      // rows the model has announced to the views
+    std::size_t committed = 0;          // rows the model has announced to the views
     bool flushPosted = false;
     bool inCallback = false;                 // a sort or filter function runs
     std::vector<FIELDINFO*> fields;          // inserted columns, in order
@@ -88,8 +88,8 @@ struct Cnr {
     LONG split = -1;
     SIZEL iconSize{0, 0};
     Edit edit;
-    unsigned editStarts = 0; // edit windows opened so far
-    QString emptyText;       // CM_SETEMPTYTEXT
+    unsigned editStarts = 0;         // edit windows opened so far
+    QString emptyText;               // CM_SETEMPTYTEXT
     FIELDINFO* sortColumn = nullptr; // CM_SETSORTCOLUMN
     bool sortDescending = false;
     Model* model = nullptr;
