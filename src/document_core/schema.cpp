@@ -2,6 +2,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "base/wipe.h"
 #include "os/codepage.h"
 
 namespace {
@@ -301,6 +302,12 @@ void TakeValue(ItemFieldViews& out, std::int32_t field, std::string_view value) 
 
 } // namespace
 
+ItemFieldViews::~ItemFieldViews() {
+    for (std::string& text : spill) {
+        SecureWipe(text);
+    }
+}
+
 void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews& out) {
     for (std::int32_t field = 0; field <= kFieldCount; ++field) {
         out.field[field] = {};
@@ -335,7 +342,8 @@ void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews
                 }
                 if (attribute.pieces != nullptr) {
                     std::string& whole = out.spill[field];
-                    whole = attribute.pieces->NodeValue();
+                    std::string value = attribute.pieces->NodeValue();
+                    MoveSecret(whole, value); // the previous item's text goes
                     TakeValue(out, field == 0 ? -1 : field, whole);
                 } else {
                     TakeValue(out, field == 0 ? -1 : field, attribute.value);

@@ -174,6 +174,11 @@ bool ReadExpireCheck(const TDOMNode* item);
 // (values the tree holds in more than one piece); valid while those live and unchanged. Use
 // one ItemFieldViews for the items of one tree only, while that tree lives.
 struct ItemFieldViews {
+    ItemFieldViews() = default;
+    ItemFieldViews(const ItemFieldViews&) = delete;
+    ItemFieldViews& operator=(const ItemFieldViews&) = delete;
+    ~ItemFieldViews(); // wipes `spill`: it holds record texts, passwords among them
+
     std::string_view field[kFieldCount + 1];
     bool expiryCheck = true;
     std::string spill[kFieldCount + 1];

@@ -204,9 +204,6 @@ void ForEachStoredRecord(const TXMLDocument* tree,
             record(stored);
         }
     }
-    for (std::string& spilled : views.spill) {
-        WipeText(spilled);
-    }
 }
 
 } // namespace exchange::detail

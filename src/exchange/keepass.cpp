@@ -458,9 +458,6 @@ public:
     ~KeePassWriter() {
         SecureWipe(pool_, sizeof pool_);
         WipeText(scratch_);
-        for (std::string& spilled : views_.spill) {
-            WipeText(spilled);
-        }
     }
     KeePassWriter(const KeePassWriter&) = delete;
     KeePassWriter& operator=(const KeePassWriter&) = delete;

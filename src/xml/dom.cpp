@@ -593,14 +593,22 @@ TDOMNode* TDOMComment::CloneNode(bool, TDOMDocument* owner) {
 // ---- TDOMAttr
 
 std::string TDOMAttr::NodeValue() const {
+    // Sized first and built in place: a value that grew by appending would leave partial
+    // copies of a secret in the blocks it outgrew.
+    std::size_t size = 0;
+    for (const TDOMNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+        size += child->NodeType() == ENTITY_REFERENCE_NODE ? child->NodeName().size() + 2
+                                                           : NodeAccess::ValueOf(child).size();
+    }
     std::string value;
+    value.reserve(size);
     for (const TDOMNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (child->NodeType() == ENTITY_REFERENCE_NODE) {
             value += '&';
             value += child->NodeName();
             value += ';';
         } else {
-            value += child->NodeValue();
+            value += NodeAccess::ValueOf(child);
         }
     }
     return value;
