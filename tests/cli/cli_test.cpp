@@ -257,8 +257,8 @@ TEST_F(Cli, CheckCountsPagesAndRecordsOrSaysWhyTheFileIsUnusable) {
     const Case cases[] = {
         {"syntax.xml", "<?xml version=\"1.0\"?>\n<CorvaneData>\n  <Page\"/>\n</CorvaneData>\n",
          "In <Stream> (line 3 pos 8): Expected letter, \"_\" or \":\" for name, found \"\"\""},
-        {"blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>", "not a data file"},
-        {"root.xml", "<?xml version=\"1.0\"?><corvanedata/>", "not a data file"},
+        {"blank.xml", " <?xml version=\"1.0\"?><CorvaneData/>", "blank.xml is not a data file"},
+        {"root.xml", "<?xml version=\"1.0\"?><corvanedata/>", "root.xml is not a data file"},
         {"short.crp", "0123456789", "The pass phrase is wrong, or the file is damaged."},
     };
     for (const Case& c : cases) {
@@ -352,7 +352,7 @@ TEST_F(Cli, ConvertKeepsGenerationsOfTheTargetAndFailsCleanly) {
     WriteBytes(Path("other.xml"), "<?xml version=\"1.0\"?><Other/>");
     run = Invoke({"convert", "other.xml", "new.xml"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "not a data file\n");
+    EXPECT_EQ(run.err, "other.xml is not a data file\n");
     EXPECT_NE(::access(Path("new.xml").c_str(), F_OK), 0);
 }
 

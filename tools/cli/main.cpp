@@ -6,6 +6,7 @@
 #include "base/stream.h"
 #include "base/text.h"
 #include "base/wipe.h"
+#include "command.h"
 #include "crypto/envelope.h"
 #include "document_core/datafile.h"
 #include "document_core/schema.h"
@@ -15,23 +16,15 @@
 #include "os/protect.h"
 #include "output.h"
 #include "pages.h"
-#include "passphrase.h"
 #include "records.h"
 #include "table.h"
 
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 constexpr char kUsageText[] =
     "Usage:\n"
@@ -71,24 +64,6 @@ constexpr char kUsageText[] =
     ".csv) or as KeePass 2 XML.\n"
     "Exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.\n";
 
-// A failure that ends the program with its status and one line on standard error.
-struct Failure {
-    int status;
-    std::string message;
-};
-
-[[noreturn]] void Fail(int status, std::string message) {
-    throw Failure{status, std::move(message)};
-}
-
-struct Arguments {
-    std::string command;
-    std::vector<std::string> files;
-    std::map<std::string, std::string> options; // by name, without the leading dashes
-    bool showPasswords = false;
-    bool legacy = false;
-};
-
 // The options each command takes; all but show-passwords and legacy take a value.
 bool Accepts(const std::string& command, const std::string& option) {
     if (command == "info") {
@@ -116,42 +91,8 @@ Arguments Parse(int argc, char** argv) {
         args.command != "info") {
         Fail(kUsage, "unknown command \"" + args.command + "\"");
     }
-    for (int i = 2; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
-            args.files.push_back(word);
-            continue;
-        }
-        std::string name = word.substr(2);
-        std::optional<std::string> value;
-        if (const auto equals = name.find('='); equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        if (!Accepts(args.command, name)) {
-            Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
-        }
-        if (name == "show-passwords" || name == "legacy") {
-            if (value) {
-                Fail(kUsage, "--" + name + " takes no value");
-            }
-            (name == "legacy" ? args.legacy : args.showPasswords) = true;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                Fail(kUsage, "--" + name + " needs a value");
-            }
-            value = argv[++i];
-        }
-        if (value->empty()) {
-            Fail(kUsage, "--" + name + " needs a value");
-        }
-        if (args.options.count(name) != 0) {
-            Fail(kUsage, "--" + name + " is given twice");
-        }
-        args.options[name] = *value;
-    }
+    ParseOptions(
+        argc, argv, [&](const std::string& option) { return Accepts(args.command, option); }, args);
     const std::size_t wanted = args.command == "convert" || args.command == "find" ? 2 : 1;
     if (args.files.size() != wanted) {
         Fail(kUsage, "\"" + args.command + "\" takes " +
@@ -165,82 +106,6 @@ Arguments Parse(int argc, char** argv) {
         Fail(kUsage, "only one pass phrase can come from standard input");
     }
     return args;
-}
-
-std::string Option(const Arguments& args, const std::string& name) {
-    const auto found = args.options.find(name);
-    return found == args.options.end() ? std::string() : found->second;
-}
-
-// Wipes the pass phrase it holds when it goes.
-class Secret {
-public:
-    Secret() = default;
-    explicit Secret(std::string&& text) noexcept {
-        MoveSecret(text_, text);
-        Lock();
-    }
-    ~Secret() { SecureWipe(text_); }
-    Secret(const Secret&) = delete;
-    Secret& operator=(Secret&& other) noexcept {
-        MoveSecret(text_, other.text_);
-        Lock();
-        return *this;
-    }
-    const std::string& Text() const { return text_; }
-
-private:
-    void Lock() noexcept { lock_.Hold(text_.data(), text_.capacity() + 1); }
-
-    std::string text_;
-    MemoryLock lock_; // released only after the destructor has wiped the text
-};
-
-Secret PassPhraseFor(const Arguments& args, const std::string& option, const std::string& file,
-                     bool isNew) {
-    try {
-        if (const std::string source = Option(args, option); !source.empty()) {
-            return Secret(ReadPassPhraseFile(source));
-        }
-        return Secret(AskPassPhrase(
-            (isNew ? "New pass phrase for " : "Pass phrase for ") + file + ": ", isNew));
-    } catch (const NoTerminalError& error) {
-        Fail(kUsage, error.what());
-    } catch (const PassPhraseError& error) {
-        Fail(kFailed, error.what());
-    }
-}
-
-// Whether the file is to be read with a pass phrase: a strong envelope, whatever its name, or
-// a ".crp" file that is not plain XML. A file that cannot be read is left to the read to report.
-bool ReadsEncrypted(const std::string& name) {
-    try {
-        const FileContent content = ProbeDataFile(name);
-        return content == FileContent::Strong ||
-               (content == FileContent::Other && IsEncryptedFileName(name));
-    } catch (const EStreamError&) {
-        return false;
-    }
-}
-
-// The tree of a data file, or the reason it is not one.
-std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& passPhrase,
-                                         ReadDetails* details = nullptr) {
-    ReadOutcome outcome = ReadOutcome::NotXmlText;
-    std::unique_ptr<TXMLDocument> tree;
-    try {
-        tree = ReadDataFile(name, ReadsEncrypted(name), passPhrase.Text(), outcome, details);
-    } catch (const std::exception& error) {
-        Fail(kFailed, error.what());
-    }
-    if (outcome != ReadOutcome::Loaded) {
-        Fail(kFailed, "not a data file");
-    }
-    return tree;
-}
-
-Secret ReadingPassPhrase(const Arguments& args, const std::string& file) {
-    return ReadsEncrypted(file) ? PassPhraseFor(args, "passphrase-file", file, false) : Secret();
 }
 
 // The text goes out as it is read or deciphered, through a buffer of a few kilobytes: memory
@@ -302,37 +167,11 @@ int Audit(const Arguments& args) {
     return std::cout ? kDone : kFailed;
 }
 
-// A number option within its limits; `given` says whether it was there at all.
-std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,
-                           std::uint32_t high, std::uint32_t otherwise, bool& given) {
-    const std::string text = Option(args, name);
-    if (text.empty()) {
-        return otherwise;
-    }
-    given = true;
-    std::int32_t value = 0;
-    if (!TryStrToInt(text, value) || value < std::int64_t(low) || value > std::int64_t(high)) {
-        Fail(kUsage, "--" + name + " takes a number from " + std::to_string(low) + " to " +
-                         std::to_string(high));
-    }
-    return std::uint32_t(value);
-}
-
 int Convert(const Arguments& args) {
     const std::string& in = args.files[0];
     const std::string& out = args.files[1];
     SaveOptions options;
-    if (const std::string text = Option(args, "generations"); !text.empty()) {
-        std::int32_t generations = 0;
-        if (!TryStrToInt(text, generations) || generations < 4 || generations > 9) {
-            Fail(kUsage, "--generations takes a number from 4 to 9");
-        }
-        options.backups.generations = generations;
-    }
-    if (args.options.count("backup-dir") != 0) {
-        options.backups.useFolder = true;
-        options.backups.folder = Option(args, "backup-dir");
-    }
+    ReadBackupOptions(args, options.backups);
     options.encrypted = IsEncryptedFileName(out);
     options.legacyEnvelope = args.legacy;
     bool kdfGiven = false;
