@@ -5,11 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-namespace {
-
-std::string g_short_date_format = "yyyy/mm/dd";
-
-// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+// Howard Hinnant's algorithm.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -18,6 +14,10 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
+
+namespace {
+
+std::string g_short_date_format = "yyyy/mm/dd";
 
 void CivilFromDays(long long z, int& year, int& month, int& day) {
     z += 719468;

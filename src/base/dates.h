@@ -8,6 +8,7 @@ using TDateTime = double;
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month); // 0 for a month outside 1..12
+long long DaysFromCivil(long long year, unsigned month, unsigned day); // days from 1970-01-01
 
 // False (and `result` untouched) for a date the calendar does not have, years 1 to 9999.
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);

@@ -106,16 +106,6 @@ std::size_t Utf8Length(const unsigned char* s, std::size_t n) {
     return length;
 }
 
-// Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 // Reads exactly `n` decimal digits.
 bool Digits(std::string_view text, std::size_t at, std::size_t n, int& value) {
     if (at + n > text.size()) {
