@@ -172,17 +172,20 @@ int CvPageManegerClass::IndexOf(const ContainerClass* page) const {
 const TDOMElement* CvPageManegerClass::LoadPageElement(const TDOMElement* page) {
     ContainerClass* target = current_;
     target->LoadPage(ContainerClass::kEveryItem, page);
-    const std::string name = AttributeOf(page, schema::kPageName);
-    target->SetName(name);
-    SetTabText(notebook_, target->PageId(), name);
-    const std::string info = AttributeOf(page, schema::kPageInfo);
-    target->SetDescription(info);
-    SetStatusText(notebook_, target->PageId(), info.empty() ? name : info);
-    target->SetupColumns();
+    target->SetName(AttributeOf(page, schema::kPageName));
+    target->SetDescription(AttributeOf(page, schema::kPageInfo));
+    PresentPage(*target);
     columnCount_ = document_.ColumnCount();
-    target->SetView(kPageView);
-    RenamePageMenuEntries(name, static_cast<std::size_t>(IndexOf(target)));
+    RenamePageMenuEntries(target->Name(), static_cast<std::size_t>(IndexOf(target)));
     return NextPageElement(page);
+}
+
+void CvPageManegerClass::PresentPage(ContainerClass& page) {
+    SetTabText(notebook_, page.PageId(), page.Name());
+    SetStatusText(notebook_, page.PageId(),
+                  page.Description().empty() ? page.Name() : page.Description());
+    page.SetupColumns();
+    page.SetView(kPageView);
 }
 
 ContainerClass* CvPageManegerClass::LoadPages(const TDOMElement* first, const CellDef* pageLayout) {

@@ -153,6 +153,9 @@ public:
 
 private:
     const TDOMElement* LoadPageElement(const TDOMElement* page);
+    // A page filled from a file or an image: its tab and status line from its name and
+    // description, its columns and the details view set up.
+    void PresentPage(ContainerClass& page);
     // From the `Page` element `first` on, each into a page of its own; the first page filled.
     ContainerClass* LoadPages(const TDOMElement* first, const CellDef* pageLayout);
     void RemovePage(std::size_t index);

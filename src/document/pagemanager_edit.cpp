@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr ULONG kPageView = CV_DETAIL | CV_MINI | CA_DETAILSVIEWTITLES;
-
-} // namespace
-
 ContainerClass* CvPageManegerClass::RestorePage(const PageImage& image, std::size_t index,
                                                 const CellDef* pageLayout) {
     ContainerClass* page = AddPage(pageLayout);
@@ -30,12 +24,7 @@ ContainerClass* CvPageManegerClass::RestorePage(const PageImage& image, std::siz
             after = r;
         }
     }
-    WinSendMsg(notebook_, BKM_SETTABTEXT, MPFROMLONG(page->PageId()), MPFROMP(image.name.c_str()));
-    const std::string& status = image.description.empty() ? image.name : image.description;
-    WinSendMsg(notebook_, BKM_SETSTATUSLINETEXT, MPFROMLONG(page->PageId()),
-               MPFROMP(status.c_str()));
-    page->SetupColumns();
-    page->SetView(kPageView);
+    PresentPage(*page);
     MovePage(pages_.size() - 1, std::min(index, pages_.size() - 1));
     return page;
 }
