@@ -161,12 +161,7 @@ void EditHistory::DeletingPage(ContainerClass* page) {
     Action a;
     a.kind = Action::kRemovePage;
     a.page = SlotOf(page);
-    a.index = static_cast<std::size_t>(index);
-    a.pageImage = page->Image();
-    for (ContainerRecord* r : page->Records()) {
-        a.pageRecords.push_back(SlotOf(r));
-    }
-    a.only = pages_.PageCount() == 1;
+    TakePage(a, page, static_cast<std::size_t>(index));
     pendingPage_.push_back(std::move(a));
     expectedGone_ = page;
 }
@@ -181,18 +176,33 @@ void EditHistory::PageDeleted() {
         pendingPage_.clear(); // it did not go
         return;
     }
+    PageWent(a);
+    Step step = std::move(pendingPage_);
+    pendingPage_.clear();
+    Push(std::move(step));
+}
+
+// What a page that is to go holds, and where it stands.
+void EditHistory::TakePage(Action& a, ContainerClass* page, std::size_t index) {
+    a.index = index;
+    a.pageImage = page->Image();
+    a.pageRecords.clear();
+    for (ContainerRecord* r : page->Records()) {
+        a.pageRecords.push_back(SlotOf(r));
+    }
+    a.only = pages_.PageCount() == 1;
+}
+
+// The page has gone: its slots and its records' wait for undo to make them again, and the
+// blank page that took the place of the only page is remembered.
+void EditHistory::PageWent(Action& a) {
     pageSlots_.erase(a.page->page);
     a.page->page = nullptr;
     for (const auto& slot : a.pageRecords) {
         recordSlots_.erase(slot->record);
         slot->record = nullptr;
     }
-    if (a.only && pages_.PageCount() == 1) {
-        a.replacement = SlotOf(pages_.Page(0));
-    }
-    Step step = std::move(pendingPage_);
-    pendingPage_.clear();
-    Push(std::move(step));
+    a.replacement = a.only && pages_.PageCount() == 1 ? SlotOf(pages_.Page(0)) : nullptr;
 }
 
 void EditHistory::PageGone(const ContainerClass* page) {
@@ -235,20 +245,9 @@ void EditHistory::RemoveRecord(Action& a) {
 
 void EditHistory::RemovePage(Action& a) {
     ContainerClass* page = a.page->page;
-    a.index = static_cast<std::size_t>(std::max(pages_.IndexOf(page), 0));
-    a.pageImage = page->Image();
-    a.pageRecords.clear();
-    for (ContainerRecord* r : page->Records()) {
-        a.pageRecords.push_back(SlotOf(r));
-    }
-    const bool only = pages_.PageCount() == 1;
+    TakePage(a, page, static_cast<std::size_t>(std::max(pages_.IndexOf(page), 0)));
     DeleteOwnPage(page);
-    a.page->page = nullptr;
-    for (const auto& slot : a.pageRecords) {
-        recordSlots_.erase(slot->record);
-        slot->record = nullptr;
-    }
-    a.replacement = only && pages_.PageCount() == 1 ? SlotOf(pages_.Page(0)) : nullptr;
+    PageWent(a);
 }
 
 void EditHistory::InsertPage(Action& a) {

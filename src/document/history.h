@@ -69,6 +69,8 @@ private:
     void InsertPage(Action& action);
     void RemovePage(Action& action);
     void DeleteOwnPage(ContainerClass* page);
+    void TakePage(Action& action, ContainerClass* page, std::size_t index);
+    void PageWent(Action& action);
     void PageGone(const ContainerClass* page);
     void Prune();
 
