@@ -1,13 +1,11 @@
 #include "document_core/search.h"
 
-#include "base/wipe.h"
-
 bool ItemMatches(const TDOMNode* item, const FoldedFinder& find) {
+    // Views into the tree: no copy of a record's texts is made.
+    ItemFieldViews fields;
+    ReadItemFields(item, {}, fields);
     for (const std::int32_t field : kSearchedFields) {
-        std::string text = ReadItemField(item, field);
-        const bool found = find.FoundIn(text);
-        SecureWipe(text);
-        if (found) {
+        if (find.FoundIn(fields.field[field])) {
             return true;
         }
     }
