@@ -21,6 +21,14 @@ std::int32_t StoredFieldByName(std::string_view name) {
     return 0;
 }
 
+// The ids in the tree of the fields' names, and at 0 of `ExpireCheck`'s; learnt if new, so
+// that they hold for attributes set later.
+void LearnFieldIds(TDOMDocument* tree, std::uint32_t (&ids)[kFieldCount + 1]) {
+    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
+        ids[field] = tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
+    }
+}
+
 } // namespace
 
 ColumnTable NaturalColumnTable() {
@@ -105,9 +113,7 @@ void WriteItemField(TDOMElement* item, std::int32_t field, std::string_view text
 }
 
 ItemFieldWriter::ItemFieldWriter(TDOMDocument* tree) {
-    for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-        ids_[field] = tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
-    }
+    LearnFieldIds(tree, ids_);
 }
 
 void ItemFieldWriter::Write(TDOMElement* item, const char* const* texts, std::int32_t count,
@@ -318,11 +324,7 @@ void ReadItemFields(const TDOMNode* item, std::string_view today, ItemFieldViews
         TDOMDocument* tree = item->OwnerDocument();
         if (tree != out.tree_) {
             out.tree_ = tree;
-            // Learnt if new, so that the ids hold for attributes set after this walk began.
-            for (std::int32_t field = 0; field <= kFieldCount; ++field) {
-                out.ids_[field] =
-                    tree->NameId(field == 0 ? schema::kExpireCheck : FieldNames[field]);
-            }
+            LearnFieldIds(tree, out.ids_);
         }
         // Names by id, each value whole as the reader left it: an item has its fields and the
         // expiry check, so one batch nearly always takes them all.
