@@ -323,19 +323,6 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
     return tree;
 }
 
-ReadOutcome ReadDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
-                             TMemoryStream& text, ReadDetails* details) {
-    auto file = OpenForReading(name);
-    const FileContent content = Probe(*file);
-    if (content == FileContent::Xml || (content == FileContent::Other && !encrypted)) {
-        text.SetSize(file->Size());
-        file->ReadBuffer(text.Memory(), text.Size());
-        text.SetPosition(0);
-        return content == FileContent::Xml ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
-    }
-    return Decipher(std::move(file), content, encrypted, passPhrase, text, details);
-}
-
 namespace {
 
 // Passes a text on to another stream, keeping its first bytes; with a hold-back, nothing goes
@@ -428,6 +415,13 @@ ReadOutcome CopyDataFileText(const std::string& name, bool encrypted, const std:
     }
     text.Finish();
     return text.StartsAsXml() ? ReadOutcome::Loaded : ReadOutcome::NotXmlText;
+}
+
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
+                             TMemoryStream& text) {
+    const ReadOutcome outcome = CopyDataFileText(name, encrypted, passPhrase, text);
+    text.SetPosition(0);
+    return outcome;
 }
 
 std::string WorkFileName(bool encrypted) {

@@ -59,16 +59,16 @@ std::unique_ptr<TXMLDocument> ReadDataFile(const std::string& name, bool encrypt
                                            ReadDetails* details = nullptr);
 
 // As ReadDataFile, but only as far as the text: the plain file's bytes as they are, or the
-// deciphered text, into `text`. Loaded means the text starts as XML (the tree is not read);
-// a plain file that does not is given whole, with NotXmlText.
-ReadOutcome ReadDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
-                             TMemoryStream& text, ReadDetails* details = nullptr);
-// The same text written to `out` as it is read or deciphered, so that memory does not grow with
-// the file: a legacy text goes out once its start shows XML (a wrong pass phrase writes
-// nothing), a strong one once its tag has matched (DecipherStrongEnvelope). Raises as
-// ReadDataFileText does, and the stream's write errors pass on.
+// deciphered text, written to `out` as it is read or deciphered, so that memory does not grow
+// with the file: a legacy text goes out once its start shows XML (a wrong pass phrase writes
+// nothing), a strong one once its tag has matched (DecipherStrongEnvelope). Loaded means the
+// text starts as XML (the tree is not read); a plain file that does not is given whole, with
+// NotXmlText. Raises as ReadDataFile does, and the stream's write errors pass on.
 ReadOutcome CopyDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
                              TStream& out);
+// CopyDataFileText into `text`, which is then at its start.
+ReadOutcome ReadDataFileText(const std::string& name, bool encrypted, const std::string& passPhrase,
+                             TMemoryStream& text);
 
 struct SaveOptions {
     bool encrypted = false;
