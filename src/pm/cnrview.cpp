@@ -994,6 +994,28 @@ bool CellRect(Cnr& c, RECORDCORE* r, FIELDINFO* f, RECTL* out) {
     return true;
 }
 
+bool TitleRect(Cnr& c, const FIELDINFO* f, RECTL* out) {
+    const int column = c.FieldIndex(f) + 1;
+    if (column <= 0 || ListMode(c)) {
+        return false;
+    }
+    Views& v = Widgets(c);
+    for (int pane : {0, 1}) {
+        if (ColumnHidden(c, pane, column)) {
+            continue;
+        }
+        const QHeaderView* header = (pane == 1 ? v.right : v.left)->header();
+        if (!header->isVisibleTo(c.self)) {
+            return false;
+        }
+        const QRect r(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                      header->height());
+        *out = ToPm(c, QRect(header->viewport()->mapTo(c.self, r.topLeft()), r.size()));
+        return true;
+    }
+    return false;
+}
+
 RECORDCORE* RecordAt(Cnr& c, POINTL pt) {
     const QPoint at(pt.x, c.self->height() - 1 - pt.y);
     Views& v = Widgets(c);
@@ -1436,8 +1458,10 @@ void MakeWidgets(Cnr& c) {
                     return;
                 }
                 RouteScope scope;
-                NotifyOwner(hwnd, CN_COLUMNTITLE,
-                            MPFROMP(cp->fields[static_cast<std::size_t>(logical) - 1]));
+                Guarded([&] {
+                    NotifyOwner(hwnd, CN_COLUMNTITLE,
+                                MPFROMP(cp->fields[static_cast<std::size_t>(logical) - 1]));
+                });
                 // The arrow is the owner's to set; the header's own click would have moved it.
                 if (CnrOf(hwnd) == cp) {
                     ApplySortColumn(*cp);
@@ -1490,6 +1514,14 @@ bool ContainerCellRect(HWND hwnd, const RECORDCORE* record, const FIELDINFO* col
     }
     c->Flush();
     return cnr::CellRect(*c, r, f, rect);
+}
+
+bool ContainerTitleRect(HWND hwnd, const FIELDINFO* column, RECTL* rect) {
+    cnr::Cnr* c = cnr::CnrOf(hwnd);
+    if (c == nullptr || column == nullptr || rect == nullptr) {
+        return false;
+    }
+    return cnr::TitleRect(*c, column, rect);
 }
 
 } // namespace pm::detail
