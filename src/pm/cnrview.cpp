@@ -309,7 +309,7 @@ bool ShowsEmptyText(Cnr& c, const QAbstractItemView* view);
 template <class Base>
 class CnrView : public Base {
 public:
-    CnrView(Cnr& c, int /*pane*/, QWidget* parent) : Base(parent), c_(c) {}
+    CnrView(Cnr& c, QWidget* parent) : Base(parent), c_(c) {}
     using Base::edit;
     // The layout Qt would do when the loop next runs, now.
     void LayOutNow() { this->executeDelayedItemsLayout(); }
@@ -1385,7 +1385,7 @@ namespace {
 void MakeWidgets(Cnr& c) {
     Views* v = c.views;
     QWidget& base = *c.self;
-    v->icons = new ListView(c, 0, &base);
+    v->icons = new ListView(c, &base);
     v->icons->setViewMode(QListView::ListMode);
     v->icons->setMovement(QListView::Static);
     v->icons->setResizeMode(QListView::Adjust);
@@ -1394,8 +1394,8 @@ void MakeWidgets(Cnr& c) {
 
     v->split = new QSplitter(Qt::Horizontal, &base);
     v->split->setChildrenCollapsible(false);
-    v->left = new TreeView(c, 0, v->split);
-    v->right = new TreeView(c, 1, v->split);
+    v->left = new TreeView(c, v->split);
+    v->right = new TreeView(c, v->split);
     v->icons->setObjectName(QStringLiteral("icon view"));
     v->left->setObjectName(QStringLiteral("left pane"));
     v->right->setObjectName(QStringLiteral("right pane"));
