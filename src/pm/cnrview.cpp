@@ -309,7 +309,7 @@ bool ShowsEmptyText(Cnr& c, const QAbstractItemView* view);
 template <class Base>
 class CnrView : public Base {
 public:
-    CnrView(Cnr& c, int /*pane*/, QWidget* parent) : Base(parent), c_(c) {}
+    CnrView(Cnr& c, QWidget* parent) : Base(parent), c_(c) {}
     using Base::edit;
     // The layout Qt would do when the loop next runs, now.
     void LayOutNow() { this->executeDelayedItemsLayout(); }
@@ -994,6 +994,28 @@ bool CellRect(Cnr& c, RECORDCORE* r, FIELDINFO* f, RECTL* out) {
     return true;
 }
 
+bool TitleRect(Cnr& c, const FIELDINFO* f, RECTL* out) {
+    const int column = c.FieldIndex(f) + 1;
+    if (column <= 0 || ListMode(c)) {
+        return false;
+    }
+    Views& v = Widgets(c);
+    for (int pane : {0, 1}) {
+        if (ColumnHidden(c, pane, column)) {
+            continue;
+        }
+        const QHeaderView* header = (pane == 1 ? v.right : v.left)->header();
+        if (!header->isVisibleTo(c.self)) {
+            return false;
+        }
+        const QRect r(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                      header->height());
+        *out = ToPm(c, QRect(header->viewport()->mapTo(c.self, r.topLeft()), r.size()));
+        return true;
+    }
+    return false;
+}
+
 RECORDCORE* RecordAt(Cnr& c, POINTL pt) {
     const QPoint at(pt.x, c.self->height() - 1 - pt.y);
     Views& v = Widgets(c);
@@ -1363,7 +1385,7 @@ namespace {
 void MakeWidgets(Cnr& c) {
     Views* v = c.views;
     QWidget& base = *c.self;
-    v->icons = new ListView(c, 0, &base);
+    v->icons = new ListView(c, &base);
     v->icons->setViewMode(QListView::ListMode);
     v->icons->setMovement(QListView::Static);
     v->icons->setResizeMode(QListView::Adjust);
@@ -1372,8 +1394,8 @@ void MakeWidgets(Cnr& c) {
 
     v->split = new QSplitter(Qt::Horizontal, &base);
     v->split->setChildrenCollapsible(false);
-    v->left = new TreeView(c, 0, v->split);
-    v->right = new TreeView(c, 1, v->split);
+    v->left = new TreeView(c, v->split);
+    v->right = new TreeView(c, v->split);
     v->icons->setObjectName(QStringLiteral("icon view"));
     v->left->setObjectName(QStringLiteral("left pane"));
     v->right->setObjectName(QStringLiteral("right pane"));
@@ -1436,8 +1458,10 @@ void MakeWidgets(Cnr& c) {
                     return;
                 }
                 RouteScope scope;
-                NotifyOwner(hwnd, CN_COLUMNTITLE,
-                            MPFROMP(cp->fields[static_cast<std::size_t>(logical) - 1]));
+                Guarded([&] {
+                    NotifyOwner(hwnd, CN_COLUMNTITLE,
+                                MPFROMP(cp->fields[static_cast<std::size_t>(logical) - 1]));
+                });
                 // The arrow is the owner's to set; the header's own click would have moved it.
                 if (CnrOf(hwnd) == cp) {
                     ApplySortColumn(*cp);
@@ -1490,6 +1514,14 @@ bool ContainerCellRect(HWND hwnd, const RECORDCORE* record, const FIELDINFO* col
     }
     c->Flush();
     return cnr::CellRect(*c, r, f, rect);
+}
+
+bool ContainerTitleRect(HWND hwnd, const FIELDINFO* column, RECTL* rect) {
+    cnr::Cnr* c = cnr::CnrOf(hwnd);
+    if (c == nullptr || column == nullptr || rect == nullptr) {
+        return false;
+    }
+    return cnr::TitleRect(*c, column, rect);
 }
 
 } // namespace pm::detail

@@ -740,6 +740,16 @@ bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* colum
     return AtCell(cnr, record, column, [cnr](LONG x, LONG y) { RightClick(cnr, x, y); });
 }
 
+bool ClickColumnTitle(HWND cnr, const FIELDINFO* column) {
+    RECTL r;
+    if (!ContainerTitleRect(cnr, column, &r)) {
+        return false;
+    }
+    Click(cnr, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    RunUntilIdle();
+    return true;
+}
+
 bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,
                  bool commit) {
     if (!ClickRecord(cnr, record, column)) {

@@ -143,6 +143,8 @@ bool ClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = n
 bool DoubleClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
 // The second button, then the context-menu request it makes.
 bool RightClickRecord(HWND cnr, const RECORDCORE* record, const FIELDINFO* column = nullptr);
+// A click on a column's title in the details view. False when the title does not show.
+bool ClickColumnTitle(HWND cnr, const FIELDINFO* column);
 // In-place editing: a click on the cell, F2, the text typed over the old one, then Enter (or
 // Escape when commit is false). False when no edit window opened.
 bool EditInPlace(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, std::string_view text,

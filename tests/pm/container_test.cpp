@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct CnrNote {
     ULONG mask = 0;
 };
 std::vector<CnrNote> g_notes;
+bool g_titleFails = false;
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg != WM_CONTROL) {
@@ -63,6 +65,12 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case CN_CONTEXTMENU:
         n.record = PVOIDFROMMP(mp2);
+        break;
+    case CN_COLUMNTITLE:
+        if (g_titleFails) {
+            throw std::runtime_error("the owner failed to sort");
+        }
+        n.field = static_cast<PFIELDINFO>(PVOIDFROMMP(mp2));
         break;
     case CN_ENTER:
         n.record = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2))->pRecord;
@@ -611,6 +619,48 @@ TEST_F(ContainerTest, TheSplitDetailsViewHoldsTheFirstColumnsLeftAndScrollsTheRe
     EXPECT_EQ(info.cFields, 9u);
     EXPECT_EQ(info.pFieldInfoLast, columns[1]);
     EXPECT_EQ(info.xVertSplitbar, 180);
+}
+
+TEST_F(ContainerTest, AClickOnAColumnTitleTellsTheOwnerAndTheArrowIsTheOwnersToSet) {
+    SetupColumns();
+    SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
+    Add("Bank", "bob");
+    pmtest::RunUntilIdle();
+    QHeaderView* right = Panes()[1]->header();
+    // A title of either pane names its column.
+    for (PFIELDINFO column : {columns[2], columns[1], columns[4]}) {
+        ASSERT_TRUE(pmtest::ClickColumnTitle(cnr, column));
+        const CnrNote* note = Last(CN_COLUMNTITLE);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->field, column);
+        EXPECT_FALSE(right->isSortIndicatorShown()) << "no arrow until the owner sets one";
+    }
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SETSORTCOLUMN, MPFROMP(columns[2]), MPFROMLONG(TRUE)));
+    EXPECT_TRUE(right->isSortIndicatorShown());
+    EXPECT_EQ(right->sortIndicatorSection(), 3);
+    EXPECT_EQ(right->sortIndicatorOrder(), Qt::DescendingOrder);
+    ASSERT_TRUE(pmtest::ClickColumnTitle(cnr, columns[4]));
+    EXPECT_EQ(right->sortIndicatorSection(), 3) << "the click does not move the owner's arrow";
+    FIELDINFO stranger{};
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SETSORTCOLUMN, MPFROMP(&stranger), MPVOID));
+    EXPECT_EQ(right->sortIndicatorSection(), 3);
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SETSORTCOLUMN, MPVOID, MPVOID));
+    EXPECT_FALSE(right->isSortIndicatorShown());
+
+    // An owner that fails on the click: shown as any failure is, and the titles work on.
+    g_titleFails = true;
+    pmtest::MessageBoxSeen seen;
+    pmtest::AnswerMessageBox(MBID_CANCEL, &seen);
+    ASSERT_TRUE(pmtest::ClickColumnTitle(cnr, columns[2]));
+    g_titleFails = false;
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.text, "the owner failed to sort");
+    EXPECT_EQ(seen.title, "Error Message");
+    ASSERT_TRUE(pmtest::ClickColumnTitle(cnr, columns[3]));
+    EXPECT_EQ(Last(CN_COLUMNTITLE)->field, columns[3]);
+
+    SetView(CV_ICON);
+    EXPECT_FALSE(pmtest::ClickColumnTitle(cnr, columns[2])) << "the icon view has no titles";
 }
 
 TEST_F(ContainerTest, TheIconViewShowsEachRecordsIconWithItsTextUnder) {

@@ -177,6 +177,8 @@ std::vector<RECORDCORE*> RecordsInRect(Cnr& c, const RECTL& rect, bool complete)
 // The cell of a record (column null: the record's own text, or the details view's first
 // column), scrolled into view; in the container's PM coordinates.
 bool CellRect(Cnr& c, RECORDCORE* r, FIELDINFO* f, RECTL* out);
+// The title of a column in the details view's pane that shows it; false when none does.
+bool TitleRect(Cnr& c, const FIELDINFO* f, RECTL* out);
 bool BeginEdit(Cnr& c, RECORDCORE* r, FIELDINFO* f);
 void EndEdit(Cnr& c, bool commit);
 // The record under a point of the container (PM coordinates), or null.

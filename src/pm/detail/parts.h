@@ -13,6 +13,9 @@ namespace pm::detail {
 // first column), scrolled into view, in the container's PM coordinates; false when it does
 // not show.
 bool ContainerCellRect(HWND cnr, const RECORDCORE* record, const FIELDINFO* column, RECTL* rect);
+// The title of a column in the details view, in the container's PM coordinates; false when
+// it does not show.
+bool ContainerTitleRect(HWND cnr, const FIELDINFO* column, RECTL* rect);
 
 // The tab of the page, in the notebook's PM coordinates; false when it does not show.
 bool NotebookTabRect(HWND notebook, ULONG pageId, RECTL* rect);
