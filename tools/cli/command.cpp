@@ -2,8 +2,11 @@
 
 #include "base/text.h"
 #include "base/wipe.h"
+#include "document_core/schema.h"
 #include "passphrase.h"
+#include "table.h"
 
+#include <iostream>
 #include <optional>
 
 void Fail(int status, std::string message) {
@@ -70,17 +73,21 @@ std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::
 }
 
 void ReadBackupOptions(const Arguments& args, BackupPlace& backups) {
-    if (const std::string text = Option(args, "generations"); !text.empty()) {
-        std::int32_t generations = 0;
-        if (!TryStrToInt(text, generations) || generations < 4 || generations > 9) {
-            Fail(kUsage, "--generations takes a number from 4 to 9");
-        }
-        backups.generations = generations;
-    }
+    bool given = false;
+    backups.generations = std::int32_t(
+        NumberOption(args, "generations", 4, 9, std::uint32_t(backups.generations), given));
     if (args.options.count("backup-dir") != 0) {
         backups.useFolder = true;
         backups.folder = Option(args, "backup-dir");
     }
+}
+
+KdfSettings ReadKdfOptions(const Arguments& args, bool& given) {
+    KdfSettings kdf = NewKeySettings;
+    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, given);
+    kdf.memoryKiB =
+        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, given);
+    return kdf;
 }
 
 Secret::Secret(std::string&& text) noexcept {
@@ -141,4 +148,34 @@ std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& 
         Fail(kFailed, name + " is not a data file");
     }
     return tree;
+}
+
+void CountPages(const TDOMElement* root, std::int32_t& pages, std::int64_t& records) {
+    for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
+         page = NextPageElement(page)) {
+        ++pages;
+        records += CountItemNodes(page);
+    }
+}
+
+std::shared_ptr<const StrongKey> DrawKeyOrFail(const Secret& passPhrase, const KdfSettings& kdf) {
+    try {
+        return StrongKey::Draw(passPhrase.Text(), kdf);
+    } catch (const std::exception& error) {
+        Fail(kFailed, error.what());
+    }
+}
+
+void SaveOrFail(TXMLDocument* tree, const std::string& name, const Secret& passPhrase,
+                SaveOptions& options) {
+    options.passPhrase = passPhrase.Text();
+    DeclareEncoding(tree);
+    const SaveResult result = SaveDataFile(tree, name, options);
+    SecureWipe(options.passPhrase);
+    if (!result.Saved()) {
+        Fail(kFailed, result.error);
+    }
+    if (!result.warning.empty()) {
+        std::cerr << "warning: " << Printable(result.warning) << '\n';
+    }
 }

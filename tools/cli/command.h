@@ -44,6 +44,8 @@ std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::
                            std::uint32_t high, std::uint32_t otherwise, bool& given);
 // --generations and --backup-dir.
 void ReadBackupOptions(const Arguments& args, BackupPlace& backups);
+// --kdf-passes and --kdf-memory over NewKeySettings; `given` says whether either was there.
+KdfSettings ReadKdfOptions(const Arguments& args, bool& given);
 
 // A pass phrase, kept out of swap and wiped when it goes.
 class Secret {
@@ -73,3 +75,11 @@ Secret ReadingPassPhrase(const Arguments& args, const std::string& file);
 // The tree of a data file, or a failure that says why it is not one.
 std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& passPhrase,
                                          ReadDetails* details = nullptr);
+// How many pages the data file's root holds, and records in them.
+void CountPages(const TDOMElement* root, std::int32_t& pages, std::int64_t& records);
+// The strong key of a new file, or a failure that says why none could be drawn.
+std::shared_ptr<const StrongKey> DrawKeyOrFail(const Secret& passPhrase, const KdfSettings& kdf);
+// The tree saved under `name` with `passPhrase` (wiped from `options` afterwards), or a failure
+// with the save's error; a warning beside a save that happened goes to standard error.
+void SaveOrFail(TXMLDocument* tree, const std::string& name, const Secret& passPhrase,
+                SaveOptions& options);

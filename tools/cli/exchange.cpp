@@ -2,9 +2,7 @@
 
 #include "base/stream.h"
 #include "base/text.h"
-#include "base/wipe.h"
 #include "command.h"
-#include "crypto/strong.h"
 #include "document_core/datafile.h"
 #include "document_core/schema.h"
 #include "exchange/exchange.h"
@@ -50,11 +48,7 @@ exchange::Imported ReadSource(const std::string& name) {
         exchange::Imported imported;
         imported.tree = ReadOrFail(name, Secret());
         imported.summary.format = format;
-        for (const TDOMElement* page = FirstPageElement(DataRoot(imported.tree.get()));
-             page != nullptr; page = NextPageElement(page)) {
-            ++imported.summary.pages;
-            imported.summary.records += CountItemNodes(page);
-        }
+        CountPages(DataRoot(imported.tree.get()), imported.summary.pages, imported.summary.records);
         return imported;
     }
     if (format == exchange::Format::Unknown && ReadsEncrypted(name)) {
@@ -90,11 +84,7 @@ int Import(const Arguments& args) {
     SaveOptions options;
     ReadBackupOptions(args, options.backups);
     bool kdfGiven = false;
-    KdfSettings kdf = NewKeySettings;
-    kdf.passes =
-        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
-                                 kdf.memoryKiB, kdfGiven);
+    const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
     // An existing data file keeps its pages, its form and its key, and takes the imported
     // pages after its own.
     const bool exists = FileExists(target);
@@ -129,23 +119,10 @@ int Import(const Arguments& args) {
         AppendDocumentLockState(DataRoot(tree.get()), LockNormal);
         options.legacyEnvelope = args.legacy;
         if (options.encrypted && !args.legacy) {
-            try {
-                options.key = StrongKey::Draw(passPhrase.Text(), kdf);
-            } catch (const std::exception& error) {
-                Fail(kFailed, error.what());
-            }
+            options.key = DrawKeyOrFail(passPhrase, kdf);
         }
     }
-    options.passPhrase = passPhrase.Text();
-    DeclareEncoding(tree.get());
-    const SaveResult result = SaveDataFile(tree.get(), target, options);
-    SecureWipe(options.passPhrase);
-    if (!result.Saved()) {
-        Fail(kFailed, result.error);
-    }
-    if (!result.warning.empty()) {
-        std::cerr << "warning: " << Printable(result.warning) << '\n';
-    }
+    SaveOrFail(tree.get(), target, passPhrase, options);
     std::cout << Printable(exchange::DescribeImport(imported.summary)) << '\n';
     std::cout.flush();
     return std::cout ? kDone : kFailed;
@@ -181,17 +158,7 @@ bool IsExchangeCommand(std::string_view command) {
     return command == "import" || command == "export";
 }
 
-int RunExchangeCommand(int argc, char** argv, const char* usage) {
-    try {
-        const Arguments args = Parse(argc, argv);
-        return args.command == "import" ? Import(args) : Export(args);
-    } catch (const Failure& failure) {
-        if (!failure.message.empty()) {
-            std::cerr << Printable(failure.message) << '\n';
-        }
-        if (failure.status == kUsage) {
-            std::cerr << usage;
-        }
-        return failure.status;
-    }
+int RunExchangeCommand(int argc, char** argv) {
+    const Arguments args = Parse(argc, argv);
+    return args.command == "import" ? Import(args) : Export(args);
 }

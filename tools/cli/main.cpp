@@ -5,7 +5,6 @@
 #include "base/exception.h"
 #include "base/stream.h"
 #include "base/text.h"
-#include "base/wipe.h"
 #include "command.h"
 #include "crypto/envelope.h"
 #include "document_core/datafile.h"
@@ -130,13 +129,9 @@ int Cat(const Arguments& args) {
 int Check(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    int pages = 0;
-    long records = 0;
-    for (const TDOMElement* page = FirstPageElement(DataRoot(tree.get())); page != nullptr;
-         page = NextPageElement(page)) {
-        ++pages;
-        records += CountItemNodes(page);
-    }
+    std::int32_t pages = 0;
+    std::int64_t records = 0;
+    CountPages(DataRoot(tree.get()), pages, records);
     std::cout << "ok: " << pages << " pages, " << records << " records\n";
     return kDone;
 }
@@ -175,11 +170,7 @@ int Convert(const Arguments& args) {
     options.encrypted = IsEncryptedFileName(out);
     options.legacyEnvelope = args.legacy;
     bool kdfGiven = false;
-    KdfSettings kdf = NewKeySettings;
-    kdf.passes =
-        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
-                                 kdf.memoryKiB, kdfGiven);
+    const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
     if (args.legacy && !options.encrypted) {
         Fail(kUsage, "--legacy needs an OUT whose name ends in .crp");
     }
@@ -207,24 +198,11 @@ int Convert(const Arguments& args) {
             if (samePassPhrase && !kdfGiven && read.key != nullptr) {
                 options.key = read.key;
             } else {
-                try {
-                    options.key = StrongKey::Draw(outPass.Text(), kdf);
-                } catch (const std::exception& error) {
-                    Fail(kFailed, error.what());
-                }
+                options.key = DrawKeyOrFail(outPass, kdf);
             }
         }
     }
-    options.passPhrase = outPass.Text();
-    DeclareEncoding(tree.get());
-    const SaveResult result = SaveDataFile(tree.get(), out, options);
-    SecureWipe(options.passPhrase);
-    if (!result.Saved()) {
-        Fail(kFailed, result.error);
-    }
-    if (!result.warning.empty()) {
-        std::cerr << "warning: " << Printable(result.warning) << '\n';
-    }
+    SaveOrFail(tree.get(), out, outPass, options);
     return kDone;
 }
 
@@ -241,7 +219,7 @@ int main(int argc, char** argv) {
             return kDone;
         }
         if (argc >= 2 && IsExchangeCommand(argv[1])) {
-            return RunExchangeCommand(argc, argv, kUsageText);
+            return RunExchangeCommand(argc, argv);
         }
         if (argc >= 2 && std::string(argv[1]) == "generate") {
             const int status = GenerateCommand(argc, argv, std::cout, std::cerr);
