@@ -132,6 +132,16 @@ void OpenIntoFreshWindows(benchmark::State& state, const std::string& name, bool
     }
 }
 
+// A main window with the file open, or none (and the benchmark ended) when it did not open.
+std::unique_ptr<MainWindow> OpenedWindow(benchmark::State& state, const std::string& name) {
+    auto window = std::make_unique<MainWindow>();
+    if (!window->Open(name)) {
+        state.SkipWithError("the file did not open");
+        return nullptr;
+    }
+    return window;
+}
+
 void BM_OpenFile(benchmark::State& state) {
     OpenIntoFreshWindows(state, TheFiles().pages, state.range(0) != 0);
 }
@@ -142,9 +152,8 @@ void BM_CloseWindow(benchmark::State& state) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        if (!window->Open(name)) {
-            state.SkipWithError("the file did not open");
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
             break;
         }
         state.ResumeTiming();
@@ -271,9 +280,8 @@ void BM_LockAndReopen(benchmark::State& state) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        if (!window->Open(name)) {
-            state.SkipWithError("the file did not open");
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
             break;
         }
         state.ResumeTiming();
@@ -355,8 +363,10 @@ void TurnTo(benchmark::State& state, bool firstTime) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        window->Open(name);
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
+            break;
+        }
         const ULONG target = window->pages->Page(5)->PageId();
         const ULONG home = window->pages->Page(0)->PageId();
         if (!firstTime) {
