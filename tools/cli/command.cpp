@@ -13,6 +13,17 @@ void Fail(int status, std::string message) {
     throw Failure{status, std::move(message)};
 }
 
+namespace {
+
+bool IsFlag(const std::string& name) {
+    static const std::set<std::string> flags = {"show-passwords",   "legacy",    "no-upper",
+                                                "no-lower",         "no-digits", "no-symbols",
+                                                "allow-look-alikes"};
+    return flags.count(name) != 0;
+}
+
+} // namespace
+
 void ParseOptions(int argc, char** argv, const std::function<bool(const std::string&)>& accepts,
                   Arguments& args) {
     for (int i = 2; i < argc; ++i) {
@@ -30,11 +41,11 @@ void ParseOptions(int argc, char** argv, const std::function<bool(const std::str
         if (!accepts(name)) {
             Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
         }
-        if (name == "show-passwords" || name == "legacy") {
+        if (IsFlag(name)) {
             if (value) {
                 Fail(kUsage, "--" + name + " takes no value");
             }
-            (name == "legacy" ? args.legacy : args.showPasswords) = true;
+            args.flags.insert(name);
             continue;
         }
         if (!value) {
@@ -55,6 +66,10 @@ void ParseOptions(int argc, char** argv, const std::function<bool(const std::str
 std::string Option(const Arguments& args, const std::string& name) {
     const auto found = args.options.find(name);
     return found == args.options.end() ? std::string() : found->second;
+}
+
+bool Flag(const Arguments& args, const std::string& name) {
+    return args.flags.count(name) != 0;
 }
 
 std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,18 @@ struct Arguments {
     std::string command;
     std::vector<std::string> files;
     std::map<std::string, std::string> options; // by name, without the leading dashes
-    bool showPasswords = false;
-    bool legacy = false;
+    std::set<std::string> flags;                // the options without a value that were given
 };
 
 // The words after the command: files, and the options `accepts` allows for it, each with a
-// value ("--name value" or "--name=value") but --show-passwords and --legacy.
+// value ("--name value" or "--name=value") but the flags (--show-passwords, --legacy and
+// generate's --no-upper and the like).
 void ParseOptions(int argc, char** argv, const std::function<bool(const std::string&)>& accepts,
                   Arguments& args);
 // The option's value, empty when it was not given.
 std::string Option(const Arguments& args, const std::string& name);
+// Whether the flag was given.
+bool Flag(const Arguments& args, const std::string& name);
 // A number option within its limits; `given` says whether it was there at all.
 std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,
                            std::uint32_t high, std::uint32_t otherwise, bool& given);

@@ -83,17 +83,18 @@ int Import(const Arguments& args) {
     const std::string& target = args.files[1];
     SaveOptions options;
     ReadBackupOptions(args, options.backups);
+    const bool legacy = Flag(args, "legacy");
     bool kdfGiven = false;
     const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
     // An existing data file keeps its pages, its form and its key, and takes the imported
     // pages after its own.
     const bool exists = FileExists(target);
-    if (exists && (kdfGiven || args.legacy)) {
+    if (exists && (kdfGiven || legacy)) {
         Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory choose the form of a new DEST; " +
                          target + " keeps its own");
     }
     options.encrypted = exists ? ReadsEncrypted(target) : IsEncryptedFileName(target);
-    if (!options.encrypted && (kdfGiven || args.legacy)) {
+    if (!options.encrypted && (kdfGiven || legacy)) {
         Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory need a DEST whose name ends in .crp");
     }
     exchange::Imported imported = ReadSource(source);
@@ -117,8 +118,8 @@ int Import(const Arguments& args) {
     } else {
         tree = std::move(imported.tree);
         AppendDocumentLockState(DataRoot(tree.get()), LockNormal);
-        options.legacyEnvelope = args.legacy;
-        if (options.encrypted && !args.legacy) {
+        options.legacyEnvelope = legacy;
+        if (options.encrypted && !legacy) {
             options.key = DrawKeyOrFail(passPhrase, kdf);
         }
     }

@@ -68,6 +68,11 @@ bool Accepts(const std::string& command, const std::string& option) {
     if (command == "info") {
         return false;
     }
+    if (command == "generate") {
+        return option == "length" || option == "words" || option == "count" ||
+               option == "no-upper" || option == "no-lower" || option == "no-digits" ||
+               option == "no-symbols" || option == "allow-look-alikes";
+    }
     if (option == "passphrase-file") {
         return true;
     }
@@ -87,13 +92,13 @@ Arguments Parse(int argc, char** argv) {
     args.command = argv[1];
     if (args.command != "cat" && args.command != "check" && args.command != "list" &&
         args.command != "convert" && args.command != "find" && args.command != "audit" &&
-        args.command != "info") {
+        args.command != "info" && args.command != "generate") {
         Fail(kUsage, "unknown command \"" + args.command + "\"");
     }
     ParseOptions(
         argc, argv, [&](const std::string& option) { return Accepts(args.command, option); }, args);
     const std::size_t wanted = args.command == "convert" || args.command == "find" ? 2 : 1;
-    if (args.files.size() != wanted) {
+    if (args.command != "generate" && args.files.size() != wanted) {
         Fail(kUsage, "\"" + args.command + "\" takes " +
                          (wanted == 1              ? "one file"
                           : args.command == "find" ? "a file and a text"
@@ -139,7 +144,7 @@ int Check(const Arguments& args) {
 int List(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    WritePages(std::cout, DataRoot(tree.get()), args.showPasswords);
+    WritePages(std::cout, DataRoot(tree.get()), Flag(args, "show-passwords"));
     std::cout.flush();
     return std::cout ? kDone : kFailed;
 }
@@ -147,7 +152,8 @@ int List(const Arguments& args) {
 int Find(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    if (FindRecords(std::cout, DataRoot(tree.get()), args.files[1], args.showPasswords) == 0) {
+    if (FindRecords(std::cout, DataRoot(tree.get()), args.files[1], Flag(args, "show-passwords")) ==
+        0) {
         std::cerr << "No record holds \"" << Printable(args.files[1]) << "\"\n";
     }
     std::cout.flush();
@@ -168,13 +174,14 @@ int Convert(const Arguments& args) {
     SaveOptions options;
     ReadBackupOptions(args, options.backups);
     options.encrypted = IsEncryptedFileName(out);
-    options.legacyEnvelope = args.legacy;
+    const bool legacy = Flag(args, "legacy");
+    options.legacyEnvelope = legacy;
     bool kdfGiven = false;
     const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
-    if (args.legacy && !options.encrypted) {
+    if (legacy && !options.encrypted) {
         Fail(kUsage, "--legacy needs an OUT whose name ends in .crp");
     }
-    if (kdfGiven && (!options.encrypted || args.legacy)) {
+    if (kdfGiven && (!options.encrypted || legacy)) {
         Fail(kUsage, "--kdf-passes and --kdf-memory set the strong envelope's key: they need an "
                      "OUT whose name ends in .crp, and no --legacy");
     }
@@ -221,13 +228,6 @@ int main(int argc, char** argv) {
         if (argc >= 2 && IsExchangeCommand(argv[1])) {
             return RunExchangeCommand(argc, argv);
         }
-        if (argc >= 2 && std::string(argv[1]) == "generate") {
-            const int status = GenerateCommand(argc, argv, std::cout, std::cerr);
-            if (status == kUsage) {
-                std::cerr << kUsageText;
-            }
-            return status;
-        }
         const Arguments args = Parse(argc, argv);
         if (args.command == "cat") {
             return Cat(args);
@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
         }
         if (args.command == "info") {
             return ShowFileForm(args.files[0]);
+        }
+        if (args.command == "generate") {
+            return Generate(args);
         }
         return Convert(args);
     } catch (const Failure& failure) {
