@@ -44,12 +44,7 @@ using modeltest::kPageLayout;
 
 struct Files {
     Files() {
-        char pattern[] = "/var/tmp/corvane_model_bench_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
+        folder = MakeBenchFolder("corvane_model_bench");
         pages = folder + "/keys.xml";
         onePage = folder + "/one.xml";
         manyPages = folder + "/pages.xml";
@@ -57,7 +52,7 @@ struct Files {
         TFileStream(onePage, FileMode::Create).WriteText(MakeDataFileText(kRecords, 1));
         TFileStream(manyPages, FileMode::Create).WriteText(MakeDataFileText(400, 400));
     }
-    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    ~Files() { RemoveBenchFolder(folder); }
 
     std::string folder;
     std::string pages;
