@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -144,6 +145,20 @@ void AppendStyle(std::string& out, Random& r) {
 bool BenchOnce() {
     static const bool once = std::getenv("CORVANE_BENCH_ONCE") != nullptr;
     return once;
+}
+
+std::string MakeBenchFolder(const std::string& name) {
+    std::string pattern = "/var/tmp/" + name + "_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+void RemoveBenchFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 int BenchRecords() {

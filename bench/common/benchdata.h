@@ -13,6 +13,13 @@ T BenchSize(T full, T small) {
     return BenchOnce() ? small : full;
 }
 
+// A new folder of its own for a benchmark's files, on the disk a user's files would be on
+// (/var/tmp, not a file system in memory), its name starting with `name`; the program ends
+// when none can be made.
+std::string MakeBenchFolder(const std::string& name);
+// The folder and everything in it.
+void RemoveBenchFolder(const std::string& folder);
+
 // The records of the data files the benchmarks read: 100 000.
 int BenchRecords();
 

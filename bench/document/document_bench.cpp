@@ -48,12 +48,7 @@ void EnvelopeKey(const char* file, std::uint8_t key[32]) {
 // The data file in both forms, in a folder of its own on the disk the files would be on.
 struct Files {
     Files() {
-        char pattern[] = "/var/tmp/corvane_doc_bench_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
+        folder = MakeBenchFolder("corvane_doc_bench");
         plain = folder + "/keys.xml";
         encrypted = folder + "/keys.crp";
         strong = folder + "/strong.crp";
@@ -72,7 +67,7 @@ struct Files {
         TFileStream file(strong, FileMode::Create);
         WriteStrongEnvelope(again, file, *key);
     }
-    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    ~Files() { RemoveBenchFolder(folder); }
 
     std::string folder;
     std::string plain;

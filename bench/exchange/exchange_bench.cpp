@@ -22,12 +22,7 @@ namespace {
 
 struct Files {
     Files() {
-        char pattern[] = "/var/tmp/corvane_exchange_bench_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
+        folder = MakeBenchFolder("corvane_exchange_bench");
         data = folder + "/keys.xml";
         csv = folder + "/keys.csv";
         keepass = folder + "/keys-keepass.xml";
@@ -39,7 +34,7 @@ struct Files {
         exchange::ExportFile(tree.get(), keepass, exchange::ExportFormat::KeePassXml);
         TFileStream(keepassxc, FileMode::Create).WriteText(KeePassXcShaped());
     }
-    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    ~Files() { RemoveBenchFolder(folder); }
 
     // Each entry with the elements KeePassXC writes (its colours, auto-type, history and all
     // seven times), the texts escaped by its own rule.

@@ -50,16 +50,11 @@ constexpr Typing kTypings[] = {
 
 struct Files {
     Files() {
-        char pattern[] = "/var/tmp/corvane_find_bench_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
+        folder = MakeBenchFolder("corvane_find_bench");
         data = folder + "/keys.xml";
         TFileStream(data, FileMode::Create).WriteText(MakeDataFileText(kRecords, 20));
     }
-    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    ~Files() { RemoveBenchFolder(folder); }
     std::string folder;
     std::string data;
 };

@@ -44,12 +44,7 @@ using modeltest::kPageLayout;
 
 struct Files {
     Files() {
-        char pattern[] = "/var/tmp/corvane_model_bench_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
+        folder = MakeBenchFolder("corvane_model_bench");
         pages = folder + "/keys.xml";
         onePage = folder + "/one.xml";
         manyPages = folder + "/pages.xml";
@@ -57,7 +52,7 @@ struct Files {
         TFileStream(onePage, FileMode::Create).WriteText(MakeDataFileText(kRecords, 1));
         TFileStream(manyPages, FileMode::Create).WriteText(MakeDataFileText(400, 400));
     }
-    ~Files() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    ~Files() { RemoveBenchFolder(folder); }
 
     std::string folder;
     std::string pages;
@@ -132,6 +127,16 @@ void OpenIntoFreshWindows(benchmark::State& state, const std::string& name, bool
     }
 }
 
+// A main window with the file open, or none (and the benchmark ended) when it did not open.
+std::unique_ptr<MainWindow> OpenedWindow(benchmark::State& state, const std::string& name) {
+    auto window = std::make_unique<MainWindow>();
+    if (!window->Open(name)) {
+        state.SkipWithError("the file did not open");
+        return nullptr;
+    }
+    return window;
+}
+
 void BM_OpenFile(benchmark::State& state) {
     OpenIntoFreshWindows(state, TheFiles().pages, state.range(0) != 0);
 }
@@ -142,9 +147,8 @@ void BM_CloseWindow(benchmark::State& state) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        if (!window->Open(name)) {
-            state.SkipWithError("the file did not open");
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
             break;
         }
         state.ResumeTiming();
@@ -271,9 +275,8 @@ void BM_LockAndReopen(benchmark::State& state) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        if (!window->Open(name)) {
-            state.SkipWithError("the file did not open");
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
             break;
         }
         state.ResumeTiming();
@@ -355,8 +358,10 @@ void TurnTo(benchmark::State& state, bool firstTime) {
     const std::string& name = TheFiles().pages;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<MainWindow>();
-        window->Open(name);
+        auto window = OpenedWindow(state, name);
+        if (window == nullptr) {
+            break;
+        }
         const ULONG target = window->pages->Page(5)->PageId();
         const ULONG home = window->pages->Page(0)->PageId();
         if (!firstTime) {

@@ -1,4 +1,5 @@
 #include "base/wipe.h"
+#include "command.h"
 #include "document_core/passwordcheck.h"
 #include "document_core/schema.h"
 #include "records.h"
@@ -21,12 +22,10 @@ struct ReadRecord {
 
 void AuditRecords(std::ostream& out, const TDOMElement* root) {
     std::vector<ReadRecord> read;
-    std::size_t count = 0;
-    for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
-         page = NextPageElement(page)) {
-        count += static_cast<std::size_t>(CountItemNodes(page));
-    }
-    read.reserve(count); // one allocation: the records are not copied as it grows
+    std::int32_t pages = 0;
+    std::int64_t count = 0;
+    CountPages(root, pages, count);
+    read.reserve(std::size_t(count)); // one allocation: the records are not copied as it grows
     for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
          page = NextPageElement(page)) {
         const std::string name = AttributeOf(page, schema::kPageName);

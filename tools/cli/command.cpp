@@ -2,13 +2,27 @@
 
 #include "base/text.h"
 #include "base/wipe.h"
+#include "document_core/schema.h"
 #include "passphrase.h"
+#include "table.h"
 
+#include <iostream>
 #include <optional>
 
 void Fail(int status, std::string message) {
     throw Failure{status, std::move(message)};
 }
+
+namespace {
+
+bool IsFlag(const std::string& name) {
+    static const std::set<std::string> flags = {"show-passwords",   "legacy",    "no-upper",
+                                                "no-lower",         "no-digits", "no-symbols",
+                                                "allow-look-alikes"};
+    return flags.count(name) != 0;
+}
+
+} // namespace
 
 void ParseOptions(int argc, char** argv, const std::function<bool(const std::string&)>& accepts,
                   Arguments& args) {
@@ -27,11 +41,11 @@ void ParseOptions(int argc, char** argv, const std::function<bool(const std::str
         if (!accepts(name)) {
             Fail(kUsage, "\"" + args.command + "\" takes no option --" + name);
         }
-        if (name == "show-passwords" || name == "legacy") {
+        if (IsFlag(name)) {
             if (value) {
                 Fail(kUsage, "--" + name + " takes no value");
             }
-            (name == "legacy" ? args.legacy : args.showPasswords) = true;
+            args.flags.insert(name);
             continue;
         }
         if (!value) {
@@ -54,6 +68,10 @@ std::string Option(const Arguments& args, const std::string& name) {
     return found == args.options.end() ? std::string() : found->second;
 }
 
+bool Flag(const Arguments& args, const std::string& name) {
+    return args.flags.count(name) != 0;
+}
+
 std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::uint32_t low,
                            std::uint32_t high, std::uint32_t otherwise, bool& given) {
     const std::string text = Option(args, name);
@@ -70,17 +88,21 @@ std::uint32_t NumberOption(const Arguments& args, const std::string& name, std::
 }
 
 void ReadBackupOptions(const Arguments& args, BackupPlace& backups) {
-    if (const std::string text = Option(args, "generations"); !text.empty()) {
-        std::int32_t generations = 0;
-        if (!TryStrToInt(text, generations) || generations < 4 || generations > 9) {
-            Fail(kUsage, "--generations takes a number from 4 to 9");
-        }
-        backups.generations = generations;
-    }
+    bool given = false;
+    backups.generations = std::int32_t(
+        NumberOption(args, "generations", 4, 9, std::uint32_t(backups.generations), given));
     if (args.options.count("backup-dir") != 0) {
         backups.useFolder = true;
         backups.folder = Option(args, "backup-dir");
     }
+}
+
+KdfSettings ReadKdfOptions(const Arguments& args, bool& given) {
+    KdfSettings kdf = NewKeySettings;
+    kdf.passes = NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, given);
+    kdf.memoryKiB =
+        NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB, kdf.memoryKiB, given);
+    return kdf;
 }
 
 Secret::Secret(std::string&& text) noexcept {
@@ -141,4 +163,34 @@ std::unique_ptr<TXMLDocument> ReadOrFail(const std::string& name, const Secret& 
         Fail(kFailed, name + " is not a data file");
     }
     return tree;
+}
+
+void CountPages(const TDOMElement* root, std::int32_t& pages, std::int64_t& records) {
+    for (const TDOMElement* page = FirstPageElement(root); page != nullptr;
+         page = NextPageElement(page)) {
+        ++pages;
+        records += CountItemNodes(page);
+    }
+}
+
+std::shared_ptr<const StrongKey> DrawKeyOrFail(const Secret& passPhrase, const KdfSettings& kdf) {
+    try {
+        return StrongKey::Draw(passPhrase.Text(), kdf);
+    } catch (const std::exception& error) {
+        Fail(kFailed, error.what());
+    }
+}
+
+void SaveOrFail(TXMLDocument* tree, const std::string& name, const Secret& passPhrase,
+                SaveOptions& options) {
+    options.passPhrase = passPhrase.Text();
+    DeclareEncoding(tree);
+    const SaveResult result = SaveDataFile(tree, name, options);
+    SecureWipe(options.passPhrase);
+    if (!result.Saved()) {
+        Fail(kFailed, result.error);
+    }
+    if (!result.warning.empty()) {
+        std::cerr << "warning: " << Printable(result.warning) << '\n';
+    }
 }

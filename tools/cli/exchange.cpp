@@ -2,9 +2,7 @@
 
 #include "base/stream.h"
 #include "base/text.h"
-#include "base/wipe.h"
 #include "command.h"
-#include "crypto/strong.h"
 #include "document_core/datafile.h"
 #include "document_core/schema.h"
 #include "exchange/exchange.h"
@@ -50,11 +48,7 @@ exchange::Imported ReadSource(const std::string& name) {
         exchange::Imported imported;
         imported.tree = ReadOrFail(name, Secret());
         imported.summary.format = format;
-        for (const TDOMElement* page = FirstPageElement(DataRoot(imported.tree.get()));
-             page != nullptr; page = NextPageElement(page)) {
-            ++imported.summary.pages;
-            imported.summary.records += CountItemNodes(page);
-        }
+        CountPages(DataRoot(imported.tree.get()), imported.summary.pages, imported.summary.records);
         return imported;
     }
     if (format == exchange::Format::Unknown && ReadsEncrypted(name)) {
@@ -89,21 +83,18 @@ int Import(const Arguments& args) {
     const std::string& target = args.files[1];
     SaveOptions options;
     ReadBackupOptions(args, options.backups);
+    const bool legacy = Flag(args, "legacy");
     bool kdfGiven = false;
-    KdfSettings kdf = NewKeySettings;
-    kdf.passes =
-        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
-                                 kdf.memoryKiB, kdfGiven);
+    const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
     // An existing data file keeps its pages, its form and its key, and takes the imported
     // pages after its own.
     const bool exists = FileExists(target);
-    if (exists && (kdfGiven || args.legacy)) {
+    if (exists && (kdfGiven || legacy)) {
         Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory choose the form of a new DEST; " +
                          target + " keeps its own");
     }
     options.encrypted = exists ? ReadsEncrypted(target) : IsEncryptedFileName(target);
-    if (!options.encrypted && (kdfGiven || args.legacy)) {
+    if (!options.encrypted && (kdfGiven || legacy)) {
         Fail(kUsage, "--legacy, --kdf-passes and --kdf-memory need a DEST whose name ends in .crp");
     }
     exchange::Imported imported = ReadSource(source);
@@ -127,25 +118,12 @@ int Import(const Arguments& args) {
     } else {
         tree = std::move(imported.tree);
         AppendDocumentLockState(DataRoot(tree.get()), LockNormal);
-        options.legacyEnvelope = args.legacy;
-        if (options.encrypted && !args.legacy) {
-            try {
-                options.key = StrongKey::Draw(passPhrase.Text(), kdf);
-            } catch (const std::exception& error) {
-                Fail(kFailed, error.what());
-            }
+        options.legacyEnvelope = legacy;
+        if (options.encrypted && !legacy) {
+            options.key = DrawKeyOrFail(passPhrase, kdf);
         }
     }
-    options.passPhrase = passPhrase.Text();
-    DeclareEncoding(tree.get());
-    const SaveResult result = SaveDataFile(tree.get(), target, options);
-    SecureWipe(options.passPhrase);
-    if (!result.Saved()) {
-        Fail(kFailed, result.error);
-    }
-    if (!result.warning.empty()) {
-        std::cerr << "warning: " << Printable(result.warning) << '\n';
-    }
+    SaveOrFail(tree.get(), target, passPhrase, options);
     std::cout << Printable(exchange::DescribeImport(imported.summary)) << '\n';
     std::cout.flush();
     return std::cout ? kDone : kFailed;
@@ -181,17 +159,7 @@ bool IsExchangeCommand(std::string_view command) {
     return command == "import" || command == "export";
 }
 
-int RunExchangeCommand(int argc, char** argv, const char* usage) {
-    try {
-        const Arguments args = Parse(argc, argv);
-        return args.command == "import" ? Import(args) : Export(args);
-    } catch (const Failure& failure) {
-        if (!failure.message.empty()) {
-            std::cerr << Printable(failure.message) << '\n';
-        }
-        if (failure.status == kUsage) {
-            std::cerr << usage;
-        }
-        return failure.status;
-    }
+int RunExchangeCommand(int argc, char** argv) {
+    const Arguments args = Parse(argc, argv);
+    return args.command == "import" ? Import(args) : Export(args);
 }

@@ -7,5 +7,5 @@
 
 bool IsExchangeCommand(std::string_view command);
 // Runs `corvane-cli import ...` or `corvane-cli export ...` (argv[1] names which) and gives
-// the exit status: 0 done, 1 the file is unusable or the save failed, 2 wrong usage.
-int RunExchangeCommand(int argc, char** argv, const char* usage);
+// the exit status, 0 done; a failure is thrown as the other commands' are.
+int RunExchangeCommand(int argc, char** argv);

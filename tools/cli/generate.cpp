@@ -1,74 +1,51 @@
-#include "base/exception.h"
-#include "base/text.h"
 #include "base/wipe.h"
+#include "command.h"
 #include "crypto/generator.h"
 #include "records.h"
 #include "wordlist/wordlist.h"
 
+#include <iostream>
 #include <string>
 
 namespace {
 
-constexpr int kMaxCount = 10000;
+constexpr std::uint32_t kMaxCount = 10000;
 
-bool ReadNumber(int argc, char** argv, int& i, int low, int high, int& value, std::ostream& err) {
-    const std::string name = argv[i];
-    std::int32_t number = 0;
-    if (i + 1 >= argc || !TryStrToInt(argv[i + 1], number) || number < low || number > high) {
-        err << name << " takes a number from " << low << " to " << high << '\n';
-        return false;
-    }
-    value = number;
-    ++i;
-    return true;
+int NumberOrDefault(const Arguments& args, const std::string& name, int low, int high,
+                    int otherwise) {
+    bool given = false;
+    return int(NumberOption(args, name, std::uint32_t(low), std::uint32_t(high),
+                            std::uint32_t(otherwise), given));
 }
 
 } // namespace
 
-int GenerateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    PasswordRecipe recipe;
-    int count = 1;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        bool ok = true;
-        if (option == "--length") {
-            ok = ReadNumber(argc, argv, i, PasswordRecipe::kMinLength, PasswordRecipe::kMaxLength,
-                            recipe.length, err);
-        } else if (option == "--words") {
-            ok = ReadNumber(argc, argv, i, PasswordRecipe::kMinWords, PasswordRecipe::kMaxWords,
-                            recipe.words, err);
-        } else if (option == "--count") {
-            ok = ReadNumber(argc, argv, i, 1, kMaxCount, count, err);
-        } else if (option == "--no-upper") {
-            recipe.upper = false;
-        } else if (option == "--no-lower") {
-            recipe.lower = false;
-        } else if (option == "--no-digits") {
-            recipe.digits = false;
-        } else if (option == "--no-symbols") {
-            recipe.symbols = false;
-        } else if (option == "--allow-look-alikes") {
-            recipe.excludeLookAlikes = false;
-        } else {
-            err << "\"generate\" takes no argument " << option << '\n';
-            ok = false;
-        }
-        if (!ok) {
-            return 2;
-        }
+int Generate(const Arguments& args) {
+    if (!args.files.empty()) {
+        Fail(kUsage, "\"generate\" takes no argument " + args.files[0]);
     }
+    PasswordRecipe recipe;
+    recipe.length = NumberOrDefault(args, "length", PasswordRecipe::kMinLength,
+                                    PasswordRecipe::kMaxLength, recipe.length);
+    recipe.words = NumberOrDefault(args, "words", PasswordRecipe::kMinWords,
+                                   PasswordRecipe::kMaxWords, recipe.words);
+    const int count = NumberOrDefault(args, "count", 1, int(kMaxCount), 1);
+    recipe.upper = !Flag(args, "no-upper");
+    recipe.lower = !Flag(args, "no-lower");
+    recipe.digits = !Flag(args, "no-digits");
+    recipe.symbols = !Flag(args, "no-symbols");
+    recipe.excludeLookAlikes = !Flag(args, "allow-look-alikes");
     const auto words = PassphraseWords();
     if (const std::string problem = RecipeProblem(recipe, words.size()); !problem.empty()) {
-        err << problem << '\n';
-        return 2;
+        Fail(kUsage, problem);
     }
     SystemRandom random;
     for (int i = 0; i < count; ++i) {
         std::string password = GeneratePassword(recipe, words, random);
         password.push_back('\n');
-        out << password;
+        std::cout << password;
         SecureWipe(password);
     }
-    out.flush();
-    return out ? 0 : 1;
+    std::cout.flush();
+    return std::cout ? kDone : kFailed;
 }

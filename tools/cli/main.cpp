@@ -5,7 +5,6 @@
 #include "base/exception.h"
 #include "base/stream.h"
 #include "base/text.h"
-#include "base/wipe.h"
 #include "command.h"
 #include "crypto/envelope.h"
 #include "document_core/datafile.h"
@@ -69,6 +68,11 @@ bool Accepts(const std::string& command, const std::string& option) {
     if (command == "info") {
         return false;
     }
+    if (command == "generate") {
+        return option == "length" || option == "words" || option == "count" ||
+               option == "no-upper" || option == "no-lower" || option == "no-digits" ||
+               option == "no-symbols" || option == "allow-look-alikes";
+    }
     if (option == "passphrase-file") {
         return true;
     }
@@ -88,13 +92,13 @@ Arguments Parse(int argc, char** argv) {
     args.command = argv[1];
     if (args.command != "cat" && args.command != "check" && args.command != "list" &&
         args.command != "convert" && args.command != "find" && args.command != "audit" &&
-        args.command != "info") {
+        args.command != "info" && args.command != "generate") {
         Fail(kUsage, "unknown command \"" + args.command + "\"");
     }
     ParseOptions(
         argc, argv, [&](const std::string& option) { return Accepts(args.command, option); }, args);
     const std::size_t wanted = args.command == "convert" || args.command == "find" ? 2 : 1;
-    if (args.files.size() != wanted) {
+    if (args.command != "generate" && args.files.size() != wanted) {
         Fail(kUsage, "\"" + args.command + "\" takes " +
                          (wanted == 1              ? "one file"
                           : args.command == "find" ? "a file and a text"
@@ -130,13 +134,9 @@ int Cat(const Arguments& args) {
 int Check(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    int pages = 0;
-    long records = 0;
-    for (const TDOMElement* page = FirstPageElement(DataRoot(tree.get())); page != nullptr;
-         page = NextPageElement(page)) {
-        ++pages;
-        records += CountItemNodes(page);
-    }
+    std::int32_t pages = 0;
+    std::int64_t records = 0;
+    CountPages(DataRoot(tree.get()), pages, records);
     std::cout << "ok: " << pages << " pages, " << records << " records\n";
     return kDone;
 }
@@ -144,7 +144,7 @@ int Check(const Arguments& args) {
 int List(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    WritePages(std::cout, DataRoot(tree.get()), args.showPasswords);
+    WritePages(std::cout, DataRoot(tree.get()), Flag(args, "show-passwords"));
     std::cout.flush();
     return std::cout ? kDone : kFailed;
 }
@@ -152,7 +152,8 @@ int List(const Arguments& args) {
 int Find(const Arguments& args) {
     const std::string& name = args.files[0];
     const auto tree = ReadOrFail(name, ReadingPassPhrase(args, name));
-    if (FindRecords(std::cout, DataRoot(tree.get()), args.files[1], args.showPasswords) == 0) {
+    if (FindRecords(std::cout, DataRoot(tree.get()), args.files[1], Flag(args, "show-passwords")) ==
+        0) {
         std::cerr << "No record holds \"" << Printable(args.files[1]) << "\"\n";
     }
     std::cout.flush();
@@ -173,17 +174,14 @@ int Convert(const Arguments& args) {
     SaveOptions options;
     ReadBackupOptions(args, options.backups);
     options.encrypted = IsEncryptedFileName(out);
-    options.legacyEnvelope = args.legacy;
+    const bool legacy = Flag(args, "legacy");
+    options.legacyEnvelope = legacy;
     bool kdfGiven = false;
-    KdfSettings kdf = NewKeySettings;
-    kdf.passes =
-        NumberOption(args, "kdf-passes", kMinKdfPasses, kMaxKdfPasses, kdf.passes, kdfGiven);
-    kdf.memoryKiB = NumberOption(args, "kdf-memory", kMinKdfMemoryKiB, kMaxKdfMemoryKiB,
-                                 kdf.memoryKiB, kdfGiven);
-    if (args.legacy && !options.encrypted) {
+    const KdfSettings kdf = ReadKdfOptions(args, kdfGiven);
+    if (legacy && !options.encrypted) {
         Fail(kUsage, "--legacy needs an OUT whose name ends in .crp");
     }
-    if (kdfGiven && (!options.encrypted || args.legacy)) {
+    if (kdfGiven && (!options.encrypted || legacy)) {
         Fail(kUsage, "--kdf-passes and --kdf-memory set the strong envelope's key: they need an "
                      "OUT whose name ends in .crp, and no --legacy");
     }
@@ -207,24 +205,11 @@ int Convert(const Arguments& args) {
             if (samePassPhrase && !kdfGiven && read.key != nullptr) {
                 options.key = read.key;
             } else {
-                try {
-                    options.key = StrongKey::Draw(outPass.Text(), kdf);
-                } catch (const std::exception& error) {
-                    Fail(kFailed, error.what());
-                }
+                options.key = DrawKeyOrFail(outPass, kdf);
             }
         }
     }
-    options.passPhrase = outPass.Text();
-    DeclareEncoding(tree.get());
-    const SaveResult result = SaveDataFile(tree.get(), out, options);
-    SecureWipe(options.passPhrase);
-    if (!result.Saved()) {
-        Fail(kFailed, result.error);
-    }
-    if (!result.warning.empty()) {
-        std::cerr << "warning: " << Printable(result.warning) << '\n';
-    }
+    SaveOrFail(tree.get(), out, outPass, options);
     return kDone;
 }
 
@@ -241,14 +226,7 @@ int main(int argc, char** argv) {
             return kDone;
         }
         if (argc >= 2 && IsExchangeCommand(argv[1])) {
-            return RunExchangeCommand(argc, argv, kUsageText);
-        }
-        if (argc >= 2 && std::string(argv[1]) == "generate") {
-            const int status = GenerateCommand(argc, argv, std::cout, std::cerr);
-            if (status == kUsage) {
-                std::cerr << kUsageText;
-            }
-            return status;
+            return RunExchangeCommand(argc, argv);
         }
         const Arguments args = Parse(argc, argv);
         if (args.command == "cat") {
@@ -268,6 +246,9 @@ int main(int argc, char** argv) {
         }
         if (args.command == "info") {
             return ShowFileForm(args.files[0]);
+        }
+        if (args.command == "generate") {
+            return Generate(args);
         }
         return Convert(args);
     } catch (const Failure& failure) {

@@ -3,6 +3,7 @@
 // The subcommands that look at records: find and audit read a data file's tree; generate
 // makes passwords and needs no file.
 
+#include "command.h"
 #include "xml/dom.h"
 
 #include <ostream>
@@ -17,6 +18,6 @@ long FindRecords(std::ostream& out, const TDOMElement* root, const std::string& 
 // Passwords are never written.
 void AuditRecords(std::ostream& out, const TDOMElement* root);
 
-// generate [options]: argv[1] is "generate". Returns the exit status; usage errors go to
-// `err` (status 2).
-int GenerateCommand(int argc, char** argv, std::ostream& out, std::ostream& err);
+// generate [options]: new passwords to standard output. Returns the exit status; wrong
+// usage fails as the other commands do.
+int Generate(const Arguments& args);

@@ -130,26 +130,3 @@ void WriteTable(std::ostream& out, TableRows& rows, std::string_view indent) {
     }
     out.write(lines.data(), std::streamsize(lines.size()));
 }
-
-void WriteTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                const std::string& indent) {
-    class Held : public TableRows {
-    public:
-        explicit Held(const std::vector<std::vector<std::string>>& rows) : rows_(rows) {}
-        void Rewind() override { next_ = 0; }
-        bool Next(std::vector<std::string_view>& cells) override {
-            if (next_ >= rows_.size()) {
-                return false;
-            }
-            const auto& row = rows_[next_++];
-            cells.assign(row.begin(), row.end());
-            return true;
-        }
-
-    private:
-        const std::vector<std::vector<std::string>>& rows_;
-        std::size_t next_ = 0;
-    };
-    Held held(rows);
-    WriteTable(out, held, indent);
-}

@@ -5,11 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// Rows of text cells written as columns two spaces apart, each as wide as its widest cell
-// (in the locale's character widths). Control characters are shown as escapes, so that no
-// text from a file can steer the terminal.
-void WriteTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                const std::string& indent);
 // The text with its control characters as escapes ("\n", "\t", "\x1b"...).
 std::string Printable(const std::string& text);
 // The columns Printable(text) takes on a terminal, worked out without making it.
@@ -25,4 +20,7 @@ public:
     // The next row's cells, valid until the next call; false after the last row.
     virtual bool Next(std::vector<std::string_view>& cells) = 0;
 };
+// Rows of text cells written as columns two spaces apart, each as wide as its widest cell
+// (in the locale's character widths). Control characters are shown as escapes, so that no
+// text from a file can steer the terminal.
 void WriteTable(std::ostream& out, TableRows& rows, std::string_view indent);
