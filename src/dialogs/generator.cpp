@@ -76,17 +76,11 @@ void Open(HWND dialog) {
     g_filling = true;
     WinSendDlgItemMsg(dialog, IDC_GENERATOR_RESULT, EM_SETTEXTLIMIT, MPFROMSHORT(kDialogTextLimit),
                       MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_GENERATOR_LENGTH, SPBM_SETLIMITS,
-                      MPFROMLONG(PasswordRecipe::kMaxLength),
-                      MPFROMLONG(PasswordRecipe::kMinLength));
-    WinSendDlgItemMsg(dialog, IDC_GENERATOR_LENGTH, SPBM_SETCURRENTVALUE,
-                      MPFROMLONG(static_cast<ULONG>(g_recipe.length)), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_GENERATOR_WORDS, SPBM_SETLIMITS,
-                      MPFROMLONG(PasswordRecipe::kMaxWords), MPFROMLONG(PasswordRecipe::kMinWords));
-    WinSendDlgItemMsg(dialog, IDC_GENERATOR_WORDS, SPBM_SETCURRENTVALUE,
-                      MPFROMLONG(static_cast<ULONG>(
-                          g_recipe.words > 0 ? g_recipe.words : PasswordRecipe::kDefaultWords)),
-                      MPVOID);
+    dialogs::detail::SetSpinButton(dialog, IDC_GENERATOR_LENGTH, PasswordRecipe::kMinLength,
+                                   PasswordRecipe::kMaxLength, g_recipe.length);
+    dialogs::detail::SetSpinButton(
+        dialog, IDC_GENERATOR_WORDS, PasswordRecipe::kMinWords, PasswordRecipe::kMaxWords,
+        g_recipe.words > 0 ? g_recipe.words : PasswordRecipe::kDefaultWords);
     Check(dialog, IDC_GENERATOR_UPPER, g_recipe.upper);
     Check(dialog, IDC_GENERATOR_LOWER, g_recipe.lower);
     Check(dialog, IDC_GENERATOR_DIGITS, g_recipe.digits);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr ULONG kConfirmed = 1;
-constexpr ULONG kCancelled = 0;
 
 // The file of the open prompt; the dialogs are modal, one at a time.
 std::string g_fileName;
@@ -50,24 +49,21 @@ void Confirm(HWND dialog) {
     ReadField(dialog, IDC_NEWPASS_FIRST, first);
     ReadField(dialog, IDC_NEWPASS_SECOND, second);
     const bool same = std::string_view(first.data()) == std::string_view(second.data());
-    const bool empty = first[0] == '\0' && second[0] == '\0';
-    std::string typed = same ? first.data() : "";
-    SecureWipe(first.data(), first.size());
     SecureWipe(second.data(), second.size());
     if (!same) {
+        SecureWipe(first.data(), first.size());
         WinMessageBox(HWND_DESKTOP, dialog,
                       "The two pass phrases differ. Type the same pass phrase in both fields.",
                       "Warning Message", 0, MB_OK | MB_WARNING);
         StartAgain(dialog);
         return;
     }
-    if (empty && IsEncryptedFileName(g_fileName) && !PlainSaveConfirmed(dialog)) {
+    if (first[0] == '\0' && IsEncryptedFileName(g_fileName) && !PlainSaveConfirmed(dialog)) {
         StartAgain(dialog);
         return;
     }
-    SecureWipe(PromptText);
-    PromptText = typed;
-    SecureWipe(typed);
+    dialogs::detail::KeepPromptText(first.data());
+    SecureWipe(first.data(), first.size());
     WinDismissDlg(dialog, kConfirmed);
 }
 
@@ -79,8 +75,7 @@ std::string PassPhraseLabel(const char* fileName) {
 }
 
 MRESULT NewPassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_INITDLG: {
+    if (msg == WM_INITDLG) {
         const auto* name = static_cast<const char*>(PVOIDFROMMP(mp2));
         g_fileName = name != nullptr ? name : "";
         WinSetDlgItemText(hwnd, IDC_NEWPASS_FILE, PassPhraseLabel(name).c_str());
@@ -89,26 +84,5 @@ MRESULT NewPassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return MRFROMLONG(FALSE);
     }
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == DID_OK) {
-            Confirm(hwnd);
-        } else {
-            WinDismissDlg(hwnd, kCancelled);
-        }
-        return nullptr;
-    case WM_CHAR: {
-        const USHORT fs = SHORT1FROMMP(mp1);
-        const USHORT vk = SHORT2FROMMP(mp2);
-        if ((fs & KC_KEYUP) == 0 && (fs & KC_VIRTUALKEY) != 0 &&
-            (vk == VK_NEWLINE || vk == VK_ENTER) &&
-            WinQueryFocus(HWND_DESKTOP) != WinWindowFromID(hwnd, DID_CANCEL)) {
-            Confirm(hwnd);
-            return MRFROMLONG(TRUE);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return dialogs::detail::PromptProc(hwnd, msg, mp1, mp2, Confirm);
 }

@@ -21,34 +21,41 @@ constexpr ULONG kCancelled = 0;
 void Confirm(HWND dialog) {
     std::array<char, kDialogBufferSize> buffer{};
     WinQueryDlgItemText(dialog, IDC_PASSPHRASE_ENTRY, buffer.size(), buffer.data());
-    static MemoryLock promptLock;
-    SecureWipe(PromptText);
-    promptLock.Release();
-    const std::size_t length = std::strlen(buffer.data());
-    PromptText.reserve(length);
-    promptLock.Hold(PromptText.data(), PromptText.capacity() + 1);
-    PromptText.assign(buffer.data(), length);
+    dialogs::detail::KeepPromptText(buffer.data());
     SecureWipe(buffer.data(), buffer.size());
     WinDismissDlg(dialog, kConfirmed);
-}
-
-bool FocusOn(HWND dialog, ULONG id) {
-    return WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(dialog, id);
 }
 
 } // namespace
 
 MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_INITDLG:
+    if (msg == WM_INITDLG) {
         WinSendDlgItemMsg(hwnd, IDC_PASSPHRASE_ENTRY, EM_SETTEXTLIMIT,
                           MPFROMSHORT(kDialogTextLimit), MPVOID);
         WinSetDlgItemText(hwnd, IDC_PASSPHRASE_FILE,
                           PassPhraseLabel(static_cast<const char*>(PVOIDFROMMP(mp2))).c_str());
         return MRFROMLONG(FALSE);
+    }
+    return dialogs::detail::PromptProc(hwnd, msg, mp1, mp2, Confirm);
+}
+
+void dialogs::detail::KeepPromptText(const char* text) {
+    // One lock for PromptText's buffer, moved along when a longer text reallocates it.
+    static MemoryLock promptLock;
+    SecureWipe(PromptText);
+    promptLock.Release();
+    const std::size_t length = std::strlen(text);
+    PromptText.reserve(length);
+    promptLock.Hold(PromptText.data(), PromptText.capacity() + 1);
+    PromptText.assign(text, length);
+}
+
+MRESULT dialogs::detail::PromptProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2,
+                                    void (*confirm)(HWND)) {
+    switch (msg) {
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == DID_OK) {
-            Confirm(hwnd);
+            confirm(hwnd);
         } else {
             WinDismissDlg(hwnd, kCancelled);
         }
@@ -56,21 +63,12 @@ MRESULT PassPhrasePrompt(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: {
         const USHORT fs = SHORT1FROMMP(mp1);
         const USHORT vk = SHORT2FROMMP(mp2);
-        if ((fs & KC_KEYUP) != 0 || (fs & KC_VIRTUALKEY) == 0) {
-            break;
-        }
-        if (vk == VK_NEWLINE || vk == VK_ENTER) {
-            // Enter on the focused Cancel button means Cancel: confirming there could save
-            // the file without encryption against the user's choice.
-            if (FocusOn(hwnd, DID_CANCEL)) {
-                WinDismissDlg(hwnd, kCancelled);
-            } else {
-                Confirm(hwnd);
-            }
-            return MRFROMLONG(TRUE);
-        }
-        if (vk == VK_ESC) {
-            WinDismissDlg(hwnd, kCancelled);
+        // Enter on the focused Cancel button is left to the dialog, which presses Cancel:
+        // confirming there could save the file without encryption against the user's choice.
+        if ((fs & KC_KEYUP) == 0 && (fs & KC_VIRTUALKEY) != 0 &&
+            (vk == VK_NEWLINE || vk == VK_ENTER) &&
+            WinQueryFocus(HWND_DESKTOP) != WinWindowFromID(hwnd, DID_CANCEL)) {
+            confirm(hwnd);
             return MRFROMLONG(TRUE);
         }
         break;

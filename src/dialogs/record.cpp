@@ -107,13 +107,6 @@ void SetDate(HWND dialog, TDateTime value) {
     g_currentDate = value;
 }
 
-LONG SpinValue(HWND dialog, ULONG id) {
-    LONG value = 0;
-    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
-                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    return value;
-}
-
 // Shows a dropped icon file; anything else leaves the box as it is.
 void ShowDroppedIcon(HWND dialog) {
     HPOINTER icon = NULLHANDLE;
@@ -215,9 +208,9 @@ void Open(HWND dialog, RecordDialogData* data) {
 }
 
 void Confirm(HWND dialog) {
-    const LONG day = SpinValue(dialog, IDC_RECORD_DAY);
-    const LONG month = SpinValue(dialog, IDC_RECORD_MONTH);
-    const LONG year = SpinValue(dialog, IDC_RECORD_YEAR);
+    const LONG day = dialogs::detail::SpinButtonValue(dialog, IDC_RECORD_DAY);
+    const LONG month = dialogs::detail::SpinButtonValue(dialog, IDC_RECORD_MONTH);
+    const LONG year = dialogs::detail::SpinButtonValue(dialog, IDC_RECORD_YEAR);
     TDateTime chosen = 0;
     if (!TryEncodeDate(year, month, day, chosen)) {
         const std::string text = "There is no day " + std::to_string(day) + " in " +

@@ -1,5 +1,6 @@
 #include "dialogs/securitysettings.h"
 
+#include "dialogs/shared.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
 #include "resources/dialog_ids.h"
@@ -13,32 +14,22 @@ namespace {
 constexpr LONG kMostSeconds = 3600;
 constexpr LONG kMostMinutes = 1440;
 
-void SetSpin(HWND dialog, ULONG id, LONG most, std::int32_t value) {
-    WinSendDlgItemMsg(dialog, id, SPBM_SETLIMITS, MPFROMLONG(static_cast<ULONG>(most)),
-                      MPFROMLONG(0));
-    WinSendDlgItemMsg(dialog, id, SPBM_SETCURRENTVALUE, MPFROMLONG(static_cast<ULONG>(value)),
-                      MPVOID);
-}
-
-std::int32_t SpinValue(HWND dialog, ULONG id) {
-    LONG value = 0;
-    WinSendDlgItemMsg(dialog, id, SPBM_QUERYVALUE, MPFROMP(&value),
-                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    return static_cast<std::int32_t>(value);
-}
-
 } // namespace
 
 void OpenSecuritySettings(HWND dialog) {
-    SetSpin(dialog, IDC_SETTINGS_CLIPBOARDSECONDS, kMostSeconds, SettingsClipboardSeconds);
-    SetSpin(dialog, IDC_SETTINGS_LOCKMINUTES, kMostMinutes, SettingsLockMinutes);
+    dialogs::detail::SetSpinButton(dialog, IDC_SETTINGS_CLIPBOARDSECONDS, 0, kMostSeconds,
+                                   SettingsClipboardSeconds);
+    dialogs::detail::SetSpinButton(dialog, IDC_SETTINGS_LOCKMINUTES, 0, kMostMinutes,
+                                   SettingsLockMinutes);
     WinSendDlgItemMsg(dialog, IDC_SETTINGS_LOCKWITHSCREEN, BM_SETCHECK,
                       MPFROMSHORT(SettingsLockWithScreen != 0 ? 1 : 0), MPVOID);
 }
 
 void ConfirmSecuritySettings(HWND dialog) {
-    SettingsClipboardSeconds = SpinValue(dialog, IDC_SETTINGS_CLIPBOARDSECONDS);
-    SettingsLockMinutes = SpinValue(dialog, IDC_SETTINGS_LOCKMINUTES);
+    SettingsClipboardSeconds = static_cast<std::int32_t>(
+        dialogs::detail::SpinButtonValue(dialog, IDC_SETTINGS_CLIPBOARDSECONDS));
+    SettingsLockMinutes = static_cast<std::int32_t>(
+        dialogs::detail::SpinButtonValue(dialog, IDC_SETTINGS_LOCKMINUTES));
     SettingsLockWithScreen = static_cast<std::int32_t>(LONGFROMMR(
         WinSendDlgItemMsg(dialog, IDC_SETTINGS_LOCKWITHSCREEN, BM_QUERYCHECK, MPVOID, MPVOID)));
 }

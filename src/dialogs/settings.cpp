@@ -65,14 +65,10 @@ void Open(HWND dialog) {
     if (SettingsUseFlag != 0) {
         WinSetWindowText(field, CurrentBackupPath().c_str());
     }
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETLIMITS,
-                      MPFROMLONG(kMostGenerations), MPFROMLONG(kFewestGenerations));
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_SETCURRENTVALUE,
-                      MPFROMLONG(static_cast<ULONG>(BackupGenerations)), MPVOID);
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_SETLIMITS,
-                      MPFROMLONG(kMaxExpiryWarningDays), MPFROMLONG(0));
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_EXPIRYDAYS, SPBM_SETCURRENTVALUE,
-                      MPFROMLONG(static_cast<ULONG>(ExpiryWarningDays)), MPVOID);
+    dialogs::detail::SetSpinButton(dialog, IDC_SETTINGS_GENERATIONS, kFewestGenerations,
+                                   kMostGenerations, BackupGenerations);
+    dialogs::detail::SetSpinButton(dialog, IDC_SETTINGS_EXPIRYDAYS, 0, kMaxExpiryWarningDays,
+                                   ExpiryWarningDays);
     EnablePathField(dialog);
     OpenSecuritySettings(dialog);
 }
@@ -80,10 +76,7 @@ void Open(HWND dialog) {
 void Confirm(HWND dialog) {
     SettingsUseFlag = static_cast<std::int32_t>(
         LONGFROMMR(WinSendDlgItemMsg(dialog, IDC_SETTINGS_USEPATH, BM_QUERYCHECK, MPVOID, MPVOID)));
-    LONG generations = 0;
-    WinSendDlgItemMsg(dialog, IDC_SETTINGS_GENERATIONS, SPBM_QUERYVALUE, MPFROMP(&generations),
-                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    SettingsGenerations = generations;
+    SettingsGenerations = dialogs::detail::SpinButtonValue(dialog, IDC_SETTINGS_GENERATIONS);
     SettingsExpiryDays = dialogs::detail::SpinButtonValue(dialog, IDC_SETTINGS_EXPIRYDAYS);
     WinQueryDlgItemText(dialog, IDC_SETTINGS_PATH, kDialogBufferSize, SettingsPathBuffer);
     ConfirmSecuritySettings(dialog);

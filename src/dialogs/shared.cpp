@@ -88,6 +88,13 @@ LONG SpinButtonValue(HWND dialog, ULONG id) {
     return value;
 }
 
+void SetSpinButton(HWND dialog, ULONG id, LONG lowest, LONG highest, LONG value) {
+    WinSendDlgItemMsg(dialog, id, SPBM_SETLIMITS, MPFROMLONG(static_cast<ULONG>(highest)),
+                      MPFROMLONG(static_cast<ULONG>(lowest)));
+    WinSendDlgItemMsg(dialog, id, SPBM_SETCURRENTVALUE, MPFROMLONG(static_cast<ULONG>(value)),
+                      MPVOID);
+}
+
 MRESULT AcceptDrop() {
     return MRFROM2SHORT(DOR_DROP, DO_MOVE);
 }

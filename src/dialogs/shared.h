@@ -25,8 +25,16 @@ void CopyToDialogBuffer(char* buffer, std::string_view text);
 // Empties a buffer, wiping what it held.
 void ClearDialogBuffer(char* buffer);
 
+// The pass-phrase prompts' shared parts (passphrase.cpp). PromptProc answers what both
+// prompts answer alike: OK and Enter run `confirm`, Cancel and Escape dismiss the dialog
+// with 0. KeepPromptText sets PromptText to `text` in a buffer kept out of swap.
+MRESULT PromptProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, void (*confirm)(HWND));
+void KeepPromptText(const char* text);
+
 // A spin button's value (SPBM_QUERYVALUE, taking the typed text when it is valid).
 LONG SpinButtonValue(HWND dialog, ULONG id);
+// Gives a spin button its range and its value.
+void SetSpinButton(HWND dialog, ULONG id, LONG lowest, LONG highest, LONG value);
 
 // Icons a dialog loaded for its icon box, kept until the dialog ends.
 void KeepPointer(HPOINTER pointer); // from WinLoadPointer

@@ -1,6 +1,7 @@
 #include "pm/resources.h"
 #include "resources/command_ids.h"
 #include "resources/parts.h"
+#include "resources/string_ids.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ constexpr StringEntry kStrings[] = {
     // The lock button's hint, the clipboard's countdown on the status line ("%d" the seconds
     // left), and the locked window's texts.
     {IDM_LOCK, "Lock"},
-    {5121, "Password copied; clipboard cleared in %d s"},
-    {5122, "User copied; clipboard cleared in %d s"},
-    {5123, "Serial number copied; clipboard cleared in %d s"},
-    {5124, "Memo copied; clipboard cleared in %d s"},
-    {5125, "URL copied; clipboard cleared in %d s"},
-    {5130, "This file is locked."},
-    {5131, "Enter its pass phrase to open it again."},
-    {5132, "~Unlock"},
-    {5133, "Not opened: the file stays locked."},
+    {IDS_COPIED_PASSWORD, "Password copied; clipboard cleared in %d s"},
+    {IDS_COPIED_USER, "User copied; clipboard cleared in %d s"},
+    {IDS_COPIED_SERIAL, "Serial number copied; clipboard cleared in %d s"},
+    {IDS_COPIED_MEMO, "Memo copied; clipboard cleared in %d s"},
+    {IDS_COPIED_URL, "URL copied; clipboard cleared in %d s"},
+    {IDS_LOCKED_TITLE, "This file is locked."},
+    {IDS_LOCKED_PROMPT, "Enter its pass phrase to open it again."},
+    {IDS_LOCKED_UNLOCK, "~Unlock"},
+    {IDS_LOCKED_WRONG, "Not opened: the file stays locked."},
 };
 
 } // namespace

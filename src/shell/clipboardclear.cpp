@@ -5,6 +5,7 @@
 #include "document/pagemanager.h"
 #include "document_core/schema.h"
 #include "pm/pm.h"
+#include "resources/string_ids.h"
 #include "shell/application.h"
 #include "shell/guard.h"
 
@@ -30,15 +31,15 @@ Countdown g_countdown;
 ULONG CountdownText(std::int32_t field) {
     switch (field) {
     case FieldPassword:
-        return 5121;
+        return IDS_COPIED_PASSWORD;
     case FieldUser:
-        return 5122;
+        return IDS_COPIED_USER;
     case FieldSerialNumber:
-        return 5123;
+        return IDS_COPIED_SERIAL;
     case FieldMemo:
-        return 5124;
+        return IDS_COPIED_MEMO;
     case FieldURL:
-        return 5125;
+        return IDS_COPIED_URL;
     default:
         return 0;
     }

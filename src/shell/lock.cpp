@@ -13,6 +13,7 @@
 #include "pm/pm.h"
 #include "resources/command_ids.h"
 #include "resources/message_ids.h"
+#include "resources/string_ids.h"
 #include "shell/application.h"
 #include "shell/guard.h"
 #include "shell/layouts.h"
@@ -38,10 +39,10 @@ constexpr ULONG kFieldId = 5153;
 constexpr ULONG kUnlockId = 5154;
 constexpr ULONG kErrorId = 5155;
 // Their texts in the string table.
-constexpr ULONG kTitleText = 5130;
-constexpr ULONG kPromptText = 5131;
-constexpr ULONG kUnlockText = 5132;
-constexpr ULONG kWrongText = 5133;
+constexpr ULONG kTitleText = IDS_LOCKED_TITLE;
+constexpr ULONG kPromptText = IDS_LOCKED_PROMPT;
+constexpr ULONG kUnlockText = IDS_LOCKED_UNLOCK;
+constexpr ULONG kWrongText = IDS_LOCKED_WRONG;
 
 constexpr ULONG kMinuteMs = 60 * 1000;
 constexpr std::size_t kPassPhraseBuffer = 4096;

@@ -1,10 +1,14 @@
 // The pass-phrase prompt, as the open and save flows run it.
 
+#include "dialogs/newpassphrase.h"
 #include "dialogs/passphrase.h"
+#include "dialogs/shared.h"
 #include "fixture.h"
+#include "os/protect.h"
 #include "resources/dialog_ids.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,42 @@ TEST_F(PassPhraseTest, CancelEscapeAndClosingLeaveThePromptTextAsItWas) {
                   }),
                   0u);
         EXPECT_EQ(PromptText, "earlier");
+    }
+}
+
+TEST_F(PassPhraseTest, BothPromptsKeepTheConfirmedTextOutOfSwap) {
+    const struct {
+        const char* name;
+        PFNWP proc;
+        ULONG id;
+        std::vector<ULONG> fields;
+    } prompts[] = {
+        {"new", NewPassPhrasePrompt, IDD_NEWPASSPHRASE, {IDC_NEWPASS_FIRST, IDC_NEWPASS_SECOND}},
+        {"existing", PassPhrasePrompt, IDD_PASSPHRASE, {IDC_PASSPHRASE_ENTRY}},
+    };
+    for (const auto& p : prompts) {
+        SCOPED_TRACE(p.name);
+        // A fresh buffer, too big to share the pages of whatever was locked before.
+        std::string().swap(PromptText);
+        const std::string typed(kDialogBufferSize - 1, 'k');
+        pmtest::AnswerDialog([&](HWND dlg) {
+            for (const ULONG id : p.fields) {
+                WinSetDlgItemText(dlg, id, typed.c_str());
+            }
+            pmtest::ClickWindow(Item(dlg, DID_OK));
+        });
+        ASSERT_EQ(
+            WinDlgBox(HWND_DESKTOP, frame, p.proc, NULLHANDLE, p.id, const_cast<char*>("keys.crp")),
+            1u);
+        EXPECT_EQ(PromptText, typed);
+        {
+            MemoryLock probe;
+            probe.Hold(typed.data(), 1);
+            if (!MemoryLocked(typed.data())) {
+                GTEST_SKIP() << "this system refuses to lock memory";
+            }
+        }
+        EXPECT_TRUE(MemoryLocked(PromptText.data()));
     }
 }
 
