@@ -21,7 +21,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -44,6 +43,7 @@ struct FileDialogText {
     const char* button;
     bool save;
 };
+constexpr FileDialogText kOpenText{nullptr, nullptr, false};
 constexpr FileDialogText kSaveAsText{"Save as", "Save", true};
 
 std::string HomeFolder() {
@@ -59,7 +59,8 @@ std::string SaveSuggestion(const CvXMLDocClass& doc) {
 
 // The file dialog of a flow, starting at `initial` (a name to propose, or a filter). False
 // when the user cancelled or chose nothing.
-bool ChooseFileNameFor(std::string& name, const FileDialogText& text, const std::string& initial) {
+bool ChooseFileNameFor(std::string& name, const FileDialogText& text, const std::string& initial,
+                       HWND owner) {
     FILEDLG dialog{};
     dialog.cbSize = sizeof dialog;
     dialog.fl =
@@ -69,11 +70,13 @@ bool ChooseFileNameFor(std::string& name, const FileDialogText& text, const std:
     dialog.pszTitle = text.title != nullptr ? title.data() : nullptr;
     dialog.pszOKButton = text.button != nullptr ? button.data() : nullptr;
     std::snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s", initial.c_str());
-    WinFileDlg(HWND_DESKTOP, MainFrame(), &dialog);
+    WinFileDlg(HWND_DESKTOP, owner, &dialog);
     if (dialog.lReturn != DID_OK) {
         return false;
     }
     name = dialog.szFullFile;
+    // The dialog gives full names: the filter left in the name field comes back behind the
+    // folder it showed.
     const std::string file = ExtractFileName(name);
     return !file.empty() && file != "*.xml" && file != "*.crp" && file != kFilter;
 }
@@ -113,16 +116,7 @@ void OpenHereOrElsewhere(const std::string& name) {
 } // namespace
 
 bool ChooseFileName(std::string& name, HWND owner) {
-    FILEDLG dialog{};
-    dialog.cbSize = sizeof dialog;
-    dialog.fl = FDS_OPEN_DIALOG | FDS_CENTER | FDS_PRELOAD_VOLINFO;
-    std::strcpy(dialog.szFullFile, kFilter);
-    WinFileDlg(HWND_DESKTOP, owner, &dialog);
-    name = dialog.szFullFile;
-    // The dialog gives full names: the filter left in the name field comes back behind the
-    // folder it showed.
-    const std::string file = ExtractFileName(name);
-    return !file.empty() && file != "*.xml" && file != "*.crp" && file != kFilter;
+    return ChooseFileNameFor(name, kOpenText, kFilter, owner);
 }
 
 void PreparePassPhrase(std::string& name) {
@@ -204,7 +198,7 @@ bool SaveAsDocument() {
     CvPageManegerClass& pm = PageManager();
     CvXMLDocClass& doc = pm.Document();
     std::string name;
-    if (!ChooseFileNameFor(name, kSaveAsText, SaveSuggestion(doc))) {
+    if (!ChooseFileNameFor(name, kSaveAsText, SaveSuggestion(doc), MainFrame())) {
         return false;
     }
     const std::string oldName = doc.GetFileName();

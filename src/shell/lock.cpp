@@ -409,6 +409,10 @@ void StartIdleTimer() {
     WinStartTimer(Hab(), g_lock.guard, kIdleTimer, every);
 }
 
+ULONG IdleMsOf(const GuardOptions& options) {
+    return static_cast<ULONG>(std::max(options.lockMinutes, 0)) * kMinuteMs;
+}
+
 void WatchScreen() {
     if (g_lock.guard != NULLHANDLE) {
         WinWatchSessionLock(Hab(), g_lock.options.lockWithScreen ? g_lock.guard : NULLHANDLE,
@@ -425,7 +429,7 @@ const GuardOptions& CurrentGuardOptions() {
 void ApplyGuardOptions(const GuardOptions& options) {
     const bool watchChanged = options.lockWithScreen != g_lock.options.lockWithScreen;
     g_lock.options = options;
-    g_lock.idleMs = static_cast<ULONG>(std::max(options.lockMinutes, 0)) * kMinuteMs;
+    g_lock.idleMs = IdleMsOf(options);
     StartIdleTimer();
     if (watchChanged) {
         WatchScreen();
@@ -441,7 +445,7 @@ void StartGuard() {
     const GuardOptions options = g_lock.options;
     g_lock = Lock{};
     g_lock.options = options;
-    g_lock.idleMs = static_cast<ULONG>(std::max(options.lockMinutes, 0)) * kMinuteMs;
+    g_lock.idleMs = IdleMsOf(options);
     g_frameProc = WinSubclassWindow(MainFrame(), LockFrameProc);
     WinRegisterClass(Hab(), kGuardClass, GuardProc, 0, 0);
     g_lock.guard = WinCreateWindow(HWND_OBJECT, kGuardClass, "", 0, 0, 0, 0, 0, NULLHANDLE,

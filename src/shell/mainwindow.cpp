@@ -32,10 +32,6 @@ namespace {
 constexpr ULONG kLockBitmaps[] = {IDM_PASSWORD_DISPLAY, IDB_PASSWORDS_HIDDEN,
                                   IDB_PASSWORDS_NOT_SHOWN};
 
-// The sort field of the commands from IDM_SORT_ICON on.
-constexpr LONG kSortKeys[] = {FieldIcon, FieldDescription,  FieldUser,
-                              FieldURL,  FieldSerialNumber, FieldLastUpdate};
-
 ContainerRecord* Selected(ContainerClass* page) {
     return page != nullptr ? page->SelectedRecord() : nullptr;
 }
@@ -292,7 +288,7 @@ void HandleCommand(USHORT id) {
         return;
     }
     if (id >= IDM_SORT_ICON && id <= IDM_SORT_LAST_UPDATE) {
-        SortShownPage(kSortKeys[id - IDM_SORT_ICON]);
+        SortShownPage(id);
         return;
     }
     if (id >= IDM_RECENT_FIRST && id <= IDM_RECENT_LAST) {

@@ -7,6 +7,7 @@
 #include "resources/command_ids.h"
 #include "shell/application.h"
 
+#include <iterator>
 #include <map>
 
 namespace {
@@ -19,9 +20,10 @@ struct PageSort {
 // By notebook page id, which no other page ever gets; the sort is not stored with the file.
 std::map<ULONG, PageSort> g_sorts;
 
-// The sort menu's items, in order, and their fields.
+// The sort menu's items, from IDM_SORT_ICON on, and their fields.
 constexpr LONG kMenuFields[] = {FieldIcon, FieldDescription,  FieldUser,
                                 FieldURL,  FieldSerialNumber, FieldLastUpdate};
+static_assert(std::size(kMenuFields) == IDM_SORT_LAST_UPDATE - IDM_SORT_ICON + 1);
 
 PFIELDINFO NextColumn(HWND cnr, PFIELDINFO after) {
     return static_cast<PFIELDINFO>(PVOIDFROMMR(WinSendMsg(
@@ -74,9 +76,10 @@ void SortPage(ContainerClass* page, LONG field) {
 
 } // namespace
 
-void SortShownPage(LONG field) {
-    if (ContainerClass* page = PageManager().ShownPage()) {
-        SortPage(page, field);
+void SortShownPage(USHORT command) {
+    ContainerClass* page = PageManager().ShownPage();
+    if (page != nullptr && command >= IDM_SORT_ICON && command <= IDM_SORT_LAST_UPDATE) {
+        SortPage(page, kMenuFields[command - IDM_SORT_ICON]);
     }
 }
 

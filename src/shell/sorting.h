@@ -6,9 +6,9 @@
 
 #include "pm/types.h"
 
-// Sorts the shown page by the field (a FieldId); by the field it is already sorted by, in the
-// other direction.
-void SortShownPage(LONG field);
+// Sorts the shown page by the field of a sort menu item (IDM_SORT_ICON to
+// IDM_SORT_LAST_UPDATE); by the field it is already sorted by, in the other direction.
+void SortShownPage(USHORT command);
 // A click on the title of a column (a PFIELDINFO) of the shown page's container.
 void ColumnTitleClicked(const void* column);
 // The sort menu's check marks for the page the notebook now shows.
