@@ -103,7 +103,7 @@ bool HasHighByte(const unsigned char* p, std::size_t size) {
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if ((word & 0x8080808080808080ull) != 0) {
+        if ((word & kHighBits) != 0) {
             return true;
         }
     }
@@ -160,31 +160,7 @@ FoldedFinder::FoldedFinder(std::string_view text) : folded_(CaseFolded(text)) {
 
 FoldedFinder::~FoldedFinder() {
     SecureWipe(folded_);
-    scratch_.resize(scratch_.capacity());
     SecureWipe(scratch_);
-}
-
-bool FoldedFinder::FoundInAscii(const unsigned char* text, std::size_t size) const {
-    const auto* needle = reinterpret_cast<const unsigned char*>(folded_.data());
-    const std::size_t m = folded_.size();
-    if (m > size) {
-        return false;
-    }
-    const unsigned char first = needle[0];
-    const std::size_t last = size - m;
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (kAscii.fold[text[i]] != first) {
-            continue;
-        }
-        std::size_t j = 1;
-        while (j < m && kAscii.fold[text[i + j]] == needle[j]) {
-            ++j;
-        }
-        if (j == m) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool FoldedFinder::FoundInFolded(std::string_view text) const {
@@ -195,29 +171,21 @@ bool FoldedFinder::FoundInFolded(std::string_view text) const {
     return found;
 }
 
+bool FoldedFinder::FoundIn(const char* text) const {
+    if (text == nullptr) {
+        return folded_.empty();
+    }
+    return FoundIn(std::string_view(text));
+}
+
 bool FoldedFinder::FoundIn(std::string_view text) const {
     if (folded_.empty()) {
         return true;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    if (!HasHighByte(p, text.size())) {
-        // An ASCII text folds to ASCII, so it cannot hold a needle that is not.
-        return asciiNeedle_ && FoundInAscii(p, text.size());
-    }
-    return FoundInFolded(text);
-}
-
-bool FoldedFinder::FoundIn(const char* text) const {
-    if (folded_.empty()) {
-        return true;
-    }
-    if (text == nullptr) {
-        return false;
-    }
     // Eight bytes at a time, folded in a word: the places where the needle's first byte
     // stands are checked whole; a byte above 0x7F sends the whole text to the folding path.
-    const std::size_t n = std::strlen(text);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = text.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* needle = reinterpret_cast<const unsigned char*>(folded_.data());
     const std::size_t m = folded_.size();
     const std::uint64_t first = 0x0101010101010101ull * needle[0];
@@ -235,14 +203,14 @@ bool FoldedFinder::FoundIn(const char* text) const {
     // A match among ASCII bytes is a match in the folded text whatever follows: an ASCII byte
     // always ends a character, so what precedes folds to a start of the folded whole.
     if (!asciiNeedle_) {
-        return HasHighByte(p, n) && FoundInFolded(std::string_view(text, n));
+        return HasHighByte(p, n) && FoundInFolded(text);
     }
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
         if ((w & kHighBits) != 0) {
-            return FoundInFolded(std::string_view(text, n));
+            return FoundInFolded(text);
         }
         const std::uint64_t v = FoldAsciiWord(w) ^ first;
         // Every byte of v that is zero sets its top bit here (and a few that are not: each
@@ -256,7 +224,7 @@ bool FoldedFinder::FoundIn(const char* text) const {
     }
     for (; i < n; ++i) {
         if (p[i] >= 0x80) {
-            return FoundInFolded(std::string_view(text, n));
+            return FoundInFolded(text);
         }
         if (kAscii.fold[p[i]] == needle[0] && matchesAt(i)) {
             return true;

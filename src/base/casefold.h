@@ -32,7 +32,6 @@ public:
     bool FoundIn(const char* text) const; // zero-terminated; null is the empty text
 
 private:
-    bool FoundInAscii(const unsigned char* text, std::size_t size) const;
     bool FoundInFolded(std::string_view text) const;
 
     std::string folded_;

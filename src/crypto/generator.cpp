@@ -4,6 +4,7 @@
 #include "base/wipe.h"
 #include "os/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,6 +101,13 @@ std::string GeneratePassword(const PasswordRecipe& recipe, std::span<const std::
     }
     std::string out;
     if (recipe.words > 0) {
+        // Room for the longest phrase first: a text that grew would leave its shorter copies
+        // of the phrase in the blocks it outgrew.
+        std::size_t longest = 0;
+        for (std::string_view word : words) {
+            longest = std::max(longest, word.size());
+        }
+        out.reserve(static_cast<std::size_t>(recipe.words) * (longest + 1));
         for (int i = 0; i < recipe.words; ++i) {
             if (i != 0) {
                 out.push_back('-');
@@ -109,10 +117,11 @@ std::string GeneratePassword(const PasswordRecipe& recipe, std::span<const std::
         return out;
     }
     const std::vector<std::string> kinds = Kinds(recipe);
-    std::string alphabet = RecipeAlphabet(recipe);
-    // Which kind each character of the alphabet is, to see that every kind is present.
+    // The alphabet, and which kind each of its characters is, to see that every kind is present.
+    std::string alphabet;
     std::vector<unsigned char> kindOf;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
+        alphabet += kinds[k];
         kindOf.insert(kindOf.end(), kinds[k].size(), static_cast<unsigned char>(k));
     }
     const auto n = static_cast<std::uint32_t>(alphabet.size());

@@ -62,7 +62,9 @@ double WordPatternBits(std::string_view password, const CommonWords& words) {
     }
     const double perWord = std::log2(static_cast<double>(words.Size())) + 1;
     double bits = 0;
+    // Room for every letter at once: a vector that grew would leave copies in freed blocks.
     std::vector<char> lower;
+    lower.reserve(password.size());
     std::size_t i = 0;
     bool anyWord = false;
     while (i < password.size()) {

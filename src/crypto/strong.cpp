@@ -2,6 +2,7 @@
 
 #include "base/stream.h"
 #include "base/wipe.h"
+#include "crypto/detail/strong.h"
 #include "os/random.h"
 
 #include <cstring>
@@ -22,14 +23,6 @@ static_assert(kStrongTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
 static_assert(kMinKdfPasses >= crypto_pwhash_argon2id_OPSLIMIT_MIN);
 static_assert(kMinKdfMemoryKiB * 1024ull >= crypto_pwhash_argon2id_MEMLIMIT_MIN);
 
-// libsodium picks its fastest code for this processor once, before the first use.
-void StartSodium() {
-    static const bool started = sodium_init() >= 0;
-    if (!started) {
-        throw Exception("The cryptographic library could not be started.");
-    }
-}
-
 std::uint32_t ReadLittle32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -46,6 +39,40 @@ const unsigned char* Bytes(const void* p) {
 }
 
 } // namespace
+
+namespace crypto::detail {
+
+void StartSodium() {
+    static const bool started = sodium_init() >= 0;
+    if (!started) {
+        throw Exception("The cryptographic library could not be started.");
+    }
+}
+
+StrongHeader ReadStrongHeader(TStream& file, std::uint8_t (&head)[kStrongHeaderSize],
+                              std::uint64_t& sealed) {
+    const std::int64_t size = file.Size() - file.Position();
+    if (size < std::int64_t(kStrongHeaderSize + kStrongTagSize)) {
+        throw EWrongPassPhrase();
+    }
+    file.ReadBuffer(head, kStrongHeaderSize);
+    const StrongHeader header = ParseStrongHeader(head, kStrongHeaderSize);
+    sealed = static_cast<std::uint64_t>(size) - kStrongHeaderSize - kStrongTagSize;
+    return header;
+}
+
+std::shared_ptr<const StrongKey> KeyForHeader(const StrongHeader& header,
+                                              std::string_view passPhrase,
+                                              std::shared_ptr<const StrongKey> known) {
+    if (known != nullptr && known->Fits(header)) {
+        return known;
+    }
+    return std::make_shared<const StrongKey>(passPhrase, header.salt, header.kdf);
+}
+
+} // namespace crypto::detail
+
+using crypto::detail::StartSodium;
 
 bool KdfSettingsAccepted(const KdfSettings& kdf) {
     return kdf.passes >= kMinKdfPasses && kdf.passes <= kMaxKdfPasses &&
@@ -151,20 +178,14 @@ std::shared_ptr<const StrongKey> ReadStrongEnvelope(TStream& file, TMemoryStream
                                                     std::shared_ptr<const StrongKey> known) {
     StartSodium();
     plain.SetSize(0);
-    const std::int64_t size = file.Size() - file.Position();
     std::uint8_t head[kStrongHeaderSize];
-    if (size < std::int64_t(kStrongHeaderSize + kStrongTagSize)) {
-        throw EWrongPassPhrase();
-    }
-    file.ReadBuffer(head, sizeof head);
-    const StrongHeader header = ParseStrongHeader(head, sizeof head);
-    const std::int64_t sealed = size - std::int64_t(sizeof head + kStrongTagSize);
+    std::uint64_t sealedSize = 0;
+    const StrongHeader header = crypto::detail::ReadStrongHeader(file, head, sealedSize);
+    const auto sealed = static_cast<std::int64_t>(sealedSize);
     plain.SetSize(sealed + std::int64_t(kStrongTagSize));
     file.ReadBuffer(plain.Memory(), plain.Size());
     std::shared_ptr<const StrongKey> key =
-        known != nullptr && known->Fits(header)
-            ? std::move(known)
-            : std::make_shared<const StrongKey>(passPhrase, header.salt, header.kdf);
+        crypto::detail::KeyForHeader(header, passPhrase, std::move(known));
     unsigned char* text = reinterpret_cast<unsigned char*>(plain.Memory());
     if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
             text, nullptr, text, static_cast<unsigned long long>(sealed),

@@ -1,6 +1,7 @@
 // The strong envelope deciphered in pieces: see DecipherStrongEnvelope in strong.h.
 
 #include "base/stream.h"
+#include "crypto/detail/strong.h"
 #include "crypto/strong.h"
 
 #include <array>
@@ -44,22 +45,13 @@ Digest DigestOf(const unsigned char* bytes, std::size_t size, const unsigned cha
 std::shared_ptr<const StrongKey> DecipherStrongEnvelope(TStream& file, TStream& out,
                                                         std::string_view passPhrase,
                                                         std::shared_ptr<const StrongKey> known) {
-    if (sodium_init() < 0) {
-        throw Exception("The cryptographic library could not be started.");
-    }
+    crypto::detail::StartSodium();
     const std::int64_t start = file.Position();
-    const std::int64_t size = file.Size() - start;
-    if (size < std::int64_t(kStrongHeaderSize + kStrongTagSize)) {
-        throw EWrongPassPhrase();
-    }
     std::uint8_t head[kStrongHeaderSize];
-    file.ReadBuffer(head, sizeof head);
-    const StrongHeader header = ParseStrongHeader(head, sizeof head);
-    const auto sealed = static_cast<std::uint64_t>(size) - kStrongHeaderSize - kStrongTagSize;
+    std::uint64_t sealed = 0;
+    const StrongHeader header = crypto::detail::ReadStrongHeader(file, head, sealed);
     std::shared_ptr<const StrongKey> key =
-        known != nullptr && known->Fits(header)
-            ? std::move(known)
-            : std::make_shared<const StrongKey>(passPhrase, header.salt, header.kdf);
+        crypto::detail::KeyForHeader(header, passPhrase, std::move(known));
 
     auto secrets = std::make_unique<Secrets>();
     Secrets& s = *secrets;

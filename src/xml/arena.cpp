@@ -15,11 +15,22 @@ namespace {
 
 constexpr std::size_t kMaxChunk = std::size_t(2) << 20;
 
-void DeleteChunk(void* chunk, std::size_t bytes) noexcept {
+// Blocks of kMaxChunk bytes or more are aligned to it and get huge pages where the system has
+// them (fewer faults on the first touch); smaller ones come from the heap as they are.
+void* NewBlock(std::size_t bytes) {
+    if (bytes < kMaxChunk) {
+        return ::operator new(bytes);
+    }
+    void* block = ::operator new(bytes, std::align_val_t(kMaxChunk));
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+void DeleteBlock(void* block, std::size_t bytes) noexcept {
     if (bytes >= kMaxChunk) {
-        ::operator delete(chunk, std::align_val_t(kMaxChunk));
+        ::operator delete(block, std::align_val_t(kMaxChunk));
     } else {
-        ::operator delete(chunk);
+        ::operator delete(block);
     }
 }
 
@@ -31,7 +42,7 @@ Arena::~Arena() {
         if (wipe_) {
             SecureWipe(chunks_ + 1, chunks_->size);
         }
-        DeleteChunk(chunks_, chunks_->size + sizeof(Chunk));
+        DeleteBlock(chunks_, chunks_->size + sizeof(Chunk));
         chunks_ = next;
     }
     while (large_ != nullptr) {
@@ -63,15 +74,14 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t align) {
     if (next_chunk_ < kMaxChunk) {
         next_chunk_ *= 2;
     }
-    Chunk* block;
     // Chunks go on being aligned (the big ones are found from their blocks' addresses) once
     // the first ones, which are not, would be too many to look through.
-    if (chunk >= kMaxChunk || small_count_ == kSmallChunks) {
+    const bool aligned = chunk >= kMaxChunk || small_count_ == kSmallChunks;
+    if (aligned) {
         chunk = kMaxChunk; // never more: ChunkOf finds the header at the alignment below
-        block = static_cast<Chunk*>(::operator new(chunk, std::align_val_t(kMaxChunk)));
-        madvise(block, chunk, MADV_HUGEPAGE);
-    } else {
-        block = static_cast<Chunk*>(::operator new(chunk));
+    }
+    auto* block = static_cast<Chunk*>(NewBlock(chunk));
+    if (!aligned) {
         small_[small_count_++] = block;
         const auto start = reinterpret_cast<std::uintptr_t>(block);
         small_low_ = small_count_ == 1 ? start : std::min(small_low_, start);
@@ -130,7 +140,7 @@ void Arena::ReleaseChunk(Chunk* chunk) noexcept {
     if (wipe_) {
         SecureWipe(chunk + 1, chunk->size);
     }
-    DeleteChunk(chunk, chunk->size + sizeof(Chunk));
+    DeleteBlock(chunk, chunk->size + sizeof(Chunk));
 }
 
 void* Arena::Shrink(void* block, std::size_t old, std::size_t size) {
@@ -200,15 +210,9 @@ void Arena::Free(void* block, std::size_t size) noexcept {
     free_[k] = block;
 }
 
-WipedBuffer::WipedBuffer(std::size_t size) : size_(size) {
-    // Large texts get huge pages where the system has them: fewer faults on the first touch.
-    if (size >= kMaxChunk) {
-        size_ = (size + kMaxChunk - 1) & ~(kMaxChunk - 1);
-        data_ = static_cast<char*>(::operator new(size_, std::align_val_t(kMaxChunk)));
-        madvise(data_, size_, MADV_HUGEPAGE);
-    } else {
-        data_ = static_cast<char*>(::operator new(size_));
-    }
+WipedBuffer::WipedBuffer(std::size_t size)
+    : size_(size >= kMaxChunk ? (size + kMaxChunk - 1) & ~(kMaxChunk - 1) : size) {
+    data_ = static_cast<char*>(NewBlock(size_));
 }
 
 void WipedBuffer::Reset() noexcept {
@@ -228,11 +232,7 @@ void WipedBuffer::Reset() noexcept {
     }
     released_.clear();
     released_.shrink_to_fit();
-    if (size_ >= kMaxChunk) {
-        ::operator delete(data_, std::align_val_t(kMaxChunk));
-    } else {
-        ::operator delete(data_);
-    }
+    DeleteBlock(data_, size_);
     data_ = nullptr;
     size_ = 0;
 }

@@ -101,11 +101,7 @@ public:
     WipedBuffer() noexcept = default;
     explicit WipedBuffer(std::size_t size);
     ~WipedBuffer() { Reset(); }
-    WipedBuffer(WipedBuffer&& other) noexcept
-        : data_(other.data_), size_(other.size_), released_(std::move(other.released_)) {
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
+    WipedBuffer(WipedBuffer&& other) noexcept { *this = std::move(other); }
     WipedBuffer& operator=(WipedBuffer&& other) noexcept {
         if (this != &other) {
             Reset();
@@ -132,24 +128,30 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> released_;
 };
 
+// The first and the last Word of n bytes at s (n at least sizeof(Word)), overlapping when n is
+// less than twice that: short names are compared and hashed through them, without a loop.
+template <class Word>
+inline void LoadEnds(const char* s, std::size_t n, Word& first, Word& last) noexcept {
+    std::memcpy(&first, s, sizeof(Word));
+    std::memcpy(&last, s + n - sizeof(Word), sizeof(Word));
+}
+
+template <class Word>
+inline bool SameEnds(const char* a, const char* b, std::size_t n) noexcept {
+    Word a0, a1, b0, b1;
+    LoadEnds(a, n, a0, a1);
+    LoadEnds(b, n, b0, b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Whether n bytes (at most 16) at a and b are equal, without a library call: names are short.
 // Reads nothing outside the n bytes of either side.
 inline bool SameShortBytes(const char* a, const char* b, std::size_t n) noexcept {
     if (n >= 8) {
-        std::uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        return SameEnds<std::uint64_t>(a, b, n);
     }
     if (n >= 4) {
-        std::uint32_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        return SameEnds<std::uint32_t>(a, b, n);
     }
     return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
@@ -170,16 +172,12 @@ public:
             Grow();
         }
         const std::uint32_t hash = Hash(name);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.text == nullptr) {
-                return Add(i, name, hash);
-            }
-            if (slot.hash == hash && Same(*slot.text, name)) {
-                return {slot.text, slot.id};
-            }
+        const std::size_t i = Probe(name, hash);
+        const Slot& slot = slots_[i];
+        if (slot.text == nullptr) {
+            return Add(i, name, hash);
         }
+        return {slot.text, slot.id};
     }
     const std::string* Intern(std::string_view name) { return InternName(name).text; }
     std::size_t Longest() const noexcept { return longest_; }
@@ -192,18 +190,12 @@ public:
         if (slots_.empty()) {
             return false;
         }
-        const std::uint32_t hash = Hash(name);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.text == nullptr) {
-                return false;
-            }
-            if (slot.hash == hash && Same(*slot.text, name)) {
-                id = slot.id;
-                return true;
-            }
+        const Slot& slot = slots_[Probe(name, Hash(name))];
+        if (slot.text == nullptr) {
+            return false;
         }
+        id = slot.id;
+        return true;
     }
 
 private:
@@ -225,13 +217,11 @@ private:
             return LongHash(s, n);
         }
         if (n >= 8) {
-            std::memcpy(&a, s, 8);
-            std::memcpy(&b, s + n - 8, 8);
+            LoadEnds(s, n, a, b);
         } else if (n >= 4) {
             std::uint32_t x;
             std::uint32_t y;
-            std::memcpy(&x, s, 4);
-            std::memcpy(&y, s + n - 4, 4);
+            LoadEnds(s, n, x, y);
             a = x;
             b = y;
         } else if (n > 0) {
@@ -243,6 +233,17 @@ private:
         return std::uint32_t(h ^ (h >> 32));
     }
     static std::uint32_t LongHash(const char* s, std::size_t n) noexcept;
+    // The slot that holds the name, or the empty one where it would go (the table is never
+    // full, so there is one).
+    std::size_t Probe(std::string_view name, std::uint32_t hash) const noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.text == nullptr || (slot.hash == hash && Same(*slot.text, name))) {
+                return i;
+            }
+        }
+    }
     static bool Same(const std::string& entry, std::string_view name) noexcept {
         const std::size_t n = name.size();
         if (entry.size() != n) {
