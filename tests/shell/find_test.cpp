@@ -14,9 +14,14 @@
 #include "resources/tool_ids.h"
 #include "shell/checks.h"
 #include "shell/find.h"
+#include "wordlist/wordlist.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -219,6 +224,28 @@ std::string DlgText(HWND dlg, ULONG id) {
     return text;
 }
 
+// Whether the text is `count` words of the list joined by "-". A word of the list may hold a
+// hyphen itself ("yo-yo", and "drop-down" beside "drop" and "down"), so counting the hyphens
+// is not enough: every way of splitting the text is tried.
+bool IsListWords(std::string_view text, int count) {
+    const std::span<const std::string_view> words = PassphraseWords();
+    // made[i]: bit k set when text[0, i) is k words of the list.
+    std::vector<std::uint64_t> made(text.size() + 1, 0);
+    made[0] = 1;
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (made[start] == 0 || (start > 0 && text[start - 1] != '-')) {
+            continue;
+        }
+        for (std::size_t end = start + 1; end <= text.size(); ++end) {
+            if ((end == text.size() || text[end] == '-') &&
+                std::binary_search(words.begin(), words.end(), text.substr(start, end - start))) {
+                made[end == text.size() ? end : end + 1] |= made[start] << 1;
+            }
+        }
+    }
+    return (made[text.size()] >> count & 1) != 0;
+}
+
 TEST_F(FindTest, TheRecordDialogsGenerateButtonFillsThePassword) {
     Open();
     ContainerRecord* shop = Select(Container(0), "Shop");
@@ -279,7 +306,11 @@ TEST_F(FindTest, TheRecordDialogsGenerateButtonFillsThePassword) {
     ASSERT_EQ(generated.size(), 12u) << generated;
     EXPECT_EQ(generated.find_first_not_of("23456789"), std::string::npos) << generated;
     EXPECT_STREQ(shop->Field(FieldPassword), generated.c_str());
-    EXPECT_EQ(std::count(passphrase.begin(), passphrase.end(), '-'), 5) << passphrase;
+    EXPECT_TRUE(IsListWords(passphrase, 6)) << passphrase;
+    // A draw with a hyphenated word counts right, and a count that is not there is refused.
+    EXPECT_TRUE(IsListWords("yo-yo-cognitive-skipper-coke-unhelpful-astute", 6));
+    EXPECT_FALSE(IsListWords("yo-yo-cognitive-skipper-coke-unhelpful-astute", 7));
+    EXPECT_FALSE(IsListWords("cognitive-skipper-zzzz", 3));
 }
 
 // --- the password check ---------------------------------------------------------------------
