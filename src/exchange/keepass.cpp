@@ -141,6 +141,7 @@ private:
 
     void Collect() {
         collecting_ = true;
+        collectDepth_ = tags_.size();
         scan_.WantText(true);
         SecureWipeTail(text_, 0);
     }
@@ -230,6 +231,12 @@ private:
     void End() {
         const Tag tag = tags_.back();
         const Tag parent = Parent();
+        // Only the element that began collecting ends it: an element inside a value is not
+        // the value (and its end must not be taken for one, with no group or entry to hold it).
+        if (collecting_ && tags_.size() != collectDepth_) {
+            tags_.pop_back();
+            return;
+        }
         const bool collected = collecting_;
         collecting_ = false;
         scan_.WantText(false);
@@ -373,6 +380,7 @@ private:
     std::vector<GroupFrame> groups_;
     Entry entry_;
     bool collecting_ = false;
+    std::size_t collectDepth_ = 0; // the depth of the element being collected
     std::string text_;
     std::string key_;
     std::string value_;

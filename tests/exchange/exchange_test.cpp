@@ -187,6 +187,21 @@ TEST_F(Exchange, TheSummaryCountsPagesRecordsMemoFieldsAndWhatWasLeftOut) {
     EXPECT_EQ(Dump(empty.tree.get()), "");
 }
 
+// Elements inside a value (as only a damaged or hostile file has them) are not taken for
+// the group's or the entry's own fields, and nothing is read without a group to hold it.
+TEST_F(Exchange, AnElementInsideAKeePassValueIsNotAFieldOfItsOwn) {
+    const std::string text =
+        "<?xml version=\"1.0\"?><KeePassFile><Meta><RecycleBinUUID>x"
+        "<Group><Name>Lost</Name><UUID>x</UUID></Group></RecycleBinUUID></Meta>"
+        "<Root><Group><Name>Web<Notes>n</Notes></Name><Entry><String><Key>Title</Key>"
+        "<Value>Mail<Name>not a name</Name></Value></String></Entry></Group></Root>"
+        "</KeePassFile>";
+    exchange::Imported imported;
+    ASSERT_NO_THROW(imported = exchange::ImportText(text, "k.xml"));
+    EXPECT_EQ(Dump(imported.tree.get()),
+              "[Imported|]\n  Mailnot a name|----|----|----|----|----|today|today|off\n");
+}
+
 TEST_F(Exchange, FormatsAreToldByContentAlone) {
     const std::pair<std::string, Format> cases[] = {
         {"<?xml version=\"1.0\"?>\n<CorvaneData/>", Format::DataFile},
